@@ -1,0 +1,53 @@
+// The UI host of tests and of qorda-cli: answers come from queues (or the default button), every
+// text shown is recorded, and queued actions run at yield() (how a test presses Esc mid-fill).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/ui_host.h"
+
+namespace qorda {
+
+class ScriptedUiHost : public UiHost {
+public:
+    struct Shown {
+        enum Kind { Message, Input, FileDialog } kind;
+        std::string title;
+        std::string text;
+    };
+
+    std::deque<MsgAnswer> answers;                 // next message box answers
+    std::deque<std::string> inputs;                // next input box answers
+    std::deque<std::optional<std::string>> files;  // next file dialog answers
+    std::deque<std::function<void()>> yieldActions;  // one runs at each yield(), in order
+    std::vector<Shown> shown;                      // every message, prompt and dialog title
+    std::vector<std::string> opened;               // everything handed to openWithDesktop
+    std::string clipboard;
+    bool openSucceeds = false;
+    int yieldCount = 0;
+    int charWidthTwips = 90;  // a fixed-pitch stand-in for the grid font
+    std::ostream* echo = nullptr;  // when set, message texts are written there, one per line
+
+    MsgAnswer messageBox(std::string_view text, MsgButtons buttons, MsgAnswer defaultButton,
+                         std::string_view title) override;
+    std::string inputBox(std::string_view prompt, std::string_view title, std::string_view initial) override;
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    std::string clipboardText() override { return clipboard; }
+    void setClipboardText(std::string_view text) override { clipboard = text; }
+    void setWaitCursor(bool) override {}
+    void yield() override;
+    bool openWithDesktop(std::string_view urlOrPath) override;
+    int textWidthTwips(std::string_view text) override;
+
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> messages() const;
+};
+
+// A message text on one line, its line breaks written as the two characters \n.
+std::string oneLine(std::string_view text);
+
+}  // namespace qorda

@@ -1,0 +1,54 @@
+// Everything the windows' logic asks of the desktop goes through this interface, so the whole
+// program runs without a display: the Qt shell implements it with widgets, tests and qorda-cli
+// with ScriptedUiHost.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qorda {
+
+enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No };
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string startFolder;
+    std::string filter;      // "Description (*.ext)|*.ext|All files (*.*)|*.*"
+    std::string defaultExt;  // without the dot
+    std::string fileName;    // proposed name
+};
+
+inline constexpr std::string_view kProgramTitle = "Qorda";
+
+class UiHost {
+public:
+    virtual ~UiHost() = default;
+
+    // A modal message box; the answer is the button pressed (the default button when the host
+    // decides on its own).
+    virtual MsgAnswer messageBox(std::string_view text, MsgButtons buttons = MsgButtons::Ok,
+                                 MsgAnswer defaultButton = MsgAnswer::Ok,
+                                 std::string_view title = kProgramTitle) = 0;
+    // The input box; returns the text entered, "" on Cancel.
+    virtual std::string inputBox(std::string_view prompt, std::string_view title = kProgramTitle,
+                                 std::string_view initial = {}) = 0;
+    // The open or save file dialog; nothing when cancelled.
+    virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+
+    virtual std::string clipboardText() = 0;
+    virtual void setClipboardText(std::string_view text) = 0;
+    virtual void setWaitCursor(bool on) = 0;
+    // Lets pending window messages run (the fills' yield points).
+    virtual void yield() = 0;
+    // Opens a URL or file with the desktop's application for it; false when nothing opened it.
+    virtual bool openWithDesktop(std::string_view urlOrPath) = 0;
+    // Width of a text in the grid's font, in twips.
+    virtual int textWidthTwips(std::string_view text) = 0;
+    virtual int twipsPerPixelX() { return 15; }
+    virtual int twipsPerPixelY() { return 15; }
+};
+
+}  // namespace qorda
