@@ -1,0 +1,74 @@
+#include "platform/registry/hivex_handle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace qorda {
+namespace {
+
+// libhivex says why it refuses a file only in its verbose messages on stderr ("hivex: hivex_open:
+// returning ENOTSUP because: FILE: trailing garbage at end of file ..."). glibc lets a program
+// point stderr elsewhere for a moment, so a refused file is opened once more with those messages
+// captured. The program is single-threaded; nothing else writes to stderr meanwhile.
+std::string refusalReason(const std::string& path, int flags) {
+    std::string reason;
+#if defined(__GLIBC__)
+    char* buf = nullptr;
+    size_t len = 0;
+    FILE* mem = open_memstream(&buf, &len);
+    if (!mem) return reason;
+    std::fflush(stderr);
+    FILE* saved = stderr;
+    stderr = mem;
+    hive_h* h = hivex_open(path.c_str(), flags | HIVEX_OPEN_VERBOSE);
+    stderr = saved;
+    std::fclose(mem);
+    if (h) {
+        hivex_close(h);  // the file changed in between; the caller keeps its first answer
+    } else if (buf) {
+        std::string_view text(buf, len);
+        constexpr std::string_view marker = " because: ";
+        size_t at = text.rfind(marker);
+        if (at != std::string_view::npos) {
+            std::string_view rest = text.substr(at + marker.size());
+            rest = rest.substr(0, rest.find('\n'));
+            const std::string prefix = path + ": ";
+            if (rest.substr(0, prefix.size()) == prefix) rest.remove_prefix(prefix.size());
+            reason.assign(rest);
+        }
+    }
+    std::free(buf);
+#else
+    (void)path;
+    (void)flags;
+#endif
+    return reason;
+}
+
+std::string errnoReason(int err) {
+    switch (err) {
+        case ENOTSUP: return "not a Windows NT Registry hive file";
+        case EINVAL: return "not a valid Windows NT Registry hive file";
+        case ENOMEM: return "not enough memory to read it";
+        default: return std::strerror(err);
+    }
+}
+
+}  // namespace
+
+HivexOpenResult openHivex(const std::string& path, int flags) {
+    HivexOpenResult r;
+    errno = 0;
+    r.hive.reset(hivex_open(path.c_str(), flags));
+    if (r.hive) return r;
+    r.err = errno ? errno : EINVAL;
+    if (r.err == ENOTSUP || r.err == EINVAL || r.err == EFAULT || r.err == ERANGE)
+        r.why = refusalReason(path, flags);
+    if (r.why.empty()) r.why = errnoReason(r.err);
+    return r;
+}
+
+}  // namespace qorda

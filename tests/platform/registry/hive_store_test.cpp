@@ -1,0 +1,486 @@
+#include "platform/registry/hive_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "platform/text/text_helpers.h"
+#include "platform/text/utf16.h"
+
+namespace qorda {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+using KeyHandle = RegistryStore::KeyHandle;
+const fs::path kHives = fs::path(QORDA_TESTDATA) / "hives";
+const char* const kDhcp = "ControlSet001\\Services\\Dhcp";
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "qorda-hive-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    // A writable copy of a test hive (and of the files beside it whose names start with its name).
+    fs::path copy(const std::string& relative) const {
+        const fs::path src = kHives / relative;
+        for (const auto& e : fs::directory_iterator(src.parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.size() >= src.filename().string().size() &&
+                strncasecmp(name.c_str(), src.filename().c_str(), src.filename().string().size()) == 0) {
+                fs::copy_file(e.path(), path_ / name, fs::copy_options::overwrite_existing);
+                fs::permissions(path_ / name, fs::perms::owner_write, fs::perm_options::add);
+            }
+        }
+        return path_ / src.filename();
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// One value as hivexget prints it: a decoded string, or the raw bytes of its hex form.
+struct PrintedValue {
+    uint32_t type = 0;
+    std::string text;
+    std::string bytes;
+    bool isText = false;
+};
+
+std::string unescape(std::string_view s, size_t& i) {  // s[i] is the opening quote
+    std::string out;
+    for (++i; i < s.size() && s[i] != '"'; ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) ++i;
+        out += s[i];
+    }
+    ++i;
+    return out;
+}
+
+// hivexget HIVE KEY: one line per value, in the .reg file notation.
+std::vector<std::pair<std::string, PrintedValue>> hivexget(const fs::path& hive, const std::string& key) {
+    std::vector<std::pair<std::string, PrintedValue>> out;
+    std::istringstream lines(run("hivexget '" + hive.string() + "' '\\" + key + "'"));
+    for (std::string line; std::getline(lines, line);) {
+        size_t i = 0;
+        std::string name = line[0] == '@' ? (i = 1, "") : unescape(line, i);
+        std::string_view rest = std::string_view(line).substr(i + 1);  // after "="
+        PrintedValue v;
+        if (rest.starts_with("\"")) {
+            size_t j = 0;
+            v.type = REG_SZ, v.isText = true, v.text = unescape(rest, j);
+        } else if (rest.starts_with("str(")) {
+            size_t j = rest.find(':') + 1;
+            v.type = std::stoul(std::string(rest.substr(4))), v.isText = true, v.text = unescape(rest, j);
+        } else if (rest.starts_with("dword:")) {
+            uint32_t d = std::stoul(std::string(rest.substr(6)), nullptr, 16);
+            v.type = REG_DWORD;
+            for (int k = 0; k < 4; ++k) v.bytes += static_cast<char>((d >> (8 * k)) & 0xFF);
+        } else {
+            v.type = rest.starts_with("hex(") ? std::stoul(std::string(rest.substr(4)), nullptr, 16) : REG_BINARY;
+            std::istringstream hex(std::string(rest.substr(rest.find(':') + 1)));
+            for (std::string b; std::getline(hex, b, ',');)
+                if (!b.empty()) v.bytes += static_cast<char>(std::stoul(b, nullptr, 16));
+        }
+        out.emplace_back(name, v);
+    }
+    return out;
+}
+
+// What a value's data in the store must be, given how hivexget printed it.
+void expectSameValue(const RegValue& ours, const PrintedValue& printed) {
+    EXPECT_EQ(ours.type, printed.type) << ours.name;
+    if (printed.isText) {
+        std::string text = ours.data;
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        EXPECT_EQ(text, printed.text) << ours.name;
+    } else if (isStringType(printed.type)) {
+        std::string ascii;  // every string of these hives is ASCII: every second byte is zero
+        for (size_t k = 0; k + 1 < printed.bytes.size(); k += 2) {
+            ASSERT_EQ(printed.bytes[k + 1], '\0') << ours.name;
+            ascii += printed.bytes[k];
+        }
+        EXPECT_EQ(ours.data, ascii) << ours.name;
+    } else {
+        EXPECT_EQ(ours.data, printed.bytes) << ours.name;
+    }
+}
+
+// Every key and value below a key, as "path" -> "name=type:data" lines, for before/after checks.
+void dump(HiveStore& store, const std::string& path, std::map<std::string, std::string>& out) {
+    auto key = store.openKey(path);
+    ASSERT_TRUE(key) << path;
+    std::string& line = out[path];
+    for (const auto& v : store.values(*key)) line += v.name + "=" + std::to_string(v.type) + ":" + v.data + "\n";
+    for (const auto& name : store.subkeyNames(*key)) dump(store, path + "\\" + name, out);
+}
+
+TEST(HiveStore, ReadsServiceValuesInEightBitForm) {
+    HiveStore store((kHives / "regipy/SYSTEM").string());
+    ASSERT_TRUE(store.readable()) << store.problem();
+    EXPECT_TRUE(store.writable());
+    auto key = store.openKey(kDhcp);
+    ASSERT_TRUE(key);
+
+    auto imagePath = store.value(*key, "imagepath");  // letter case ignored, stored case kept
+    ASSERT_TRUE(imagePath);
+    EXPECT_EQ(imagePath->name, "ImagePath");
+    EXPECT_EQ(imagePath->type, REG_EXPAND_SZ);
+    EXPECT_EQ(imagePath->data, "%SystemRoot%\\system32\\svchost.exe -k LocalServiceNetworkRestricted\0"s);
+
+    auto start = store.value(*key, "Start");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->type, REG_DWORD);
+    EXPECT_EQ(start->data, "\x02\0\0\0"s);
+    EXPECT_EQ(store.value(*key, "Type")->data, "\x20\0\0\0"s);
+
+    auto depends = store.value(*key, "DependOnService");
+    ASSERT_TRUE(depends);
+    EXPECT_EQ(depends->type, REG_MULTI_SZ);
+    EXPECT_EQ(depends->data, "NSI\0Tdx\0Afd\0\0"s);
+
+    auto failure = store.value(*key, "FailureActions");  // binary stays raw bytes
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->type, REG_BINARY);
+    EXPECT_EQ(failure->data.size(), 44u);
+    EXPECT_EQ(failure->data.substr(0, 4), "\x80\x51\x01\x00"s);
+
+    EXPECT_FALSE(store.value(*key, "NoSuchValue"));
+    EXPECT_FALSE(store.value(*key, "Image"));
+}
+
+TEST(HiveStore, ValuesMatchHivexgetInStoredOrder) {
+    const fs::path hive = kHives / "regipy/SYSTEM";
+    HiveStore store(hive.string());
+    for (const char* path : {kDhcp, "ControlSet001\\Services\\Tcpip", "ControlSet001\\Control\\Session Manager"}) {
+        auto key = store.openKey(path);
+        ASSERT_TRUE(key) << path;
+        const auto ours = store.values(*key);
+        const auto printed = hivexget(hive, path);
+        ASSERT_EQ(ours.size(), printed.size()) << path;
+        ASSERT_FALSE(ours.empty());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours[i].name, printed[i].first) << path;
+            expectSameValue(ours[i], printed[i].second);
+        }
+    }
+}
+
+TEST(HiveStore, SubkeysEnumerateInStoredOrder) {
+    const fs::path hive = kHives / "regipy/SYSTEM";
+    HiveStore store(hive.string());
+    auto services = store.openKey("ControlSet001\\Services");
+    ASSERT_TRUE(services);
+    const auto names = store.subkeyNames(*services);
+    ASSERT_GT(names.size(), 400u);
+
+    // Windows keeps a key's subkey list sorted by upper-cased name; hivexsh lists the same names
+    // sorted its own way (lower-cased), which differs where "_" meets a letter.
+    auto upper = [](std::string s) {
+        for (auto& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(upper(names[i - 1]), upper(names[i])) << names[i];
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_EQ(at("FsDepends") + 1, at("Fs_Rec"));
+    EXPECT_EQ(at("nvstor") + 1, at("nv_agp"));
+
+    std::vector<std::string> listed;
+    std::istringstream lines(run("printf 'cd \\\\ControlSet001\\\\Services\\nls\\n' | hivexsh '" + hive.string() + "'"));
+    for (std::string line; std::getline(lines, line);) listed.push_back(line);
+    auto sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(sorted, listed);
+}
+
+TEST(HiveStore, KeyPathsIgnoreCaseAndEmptyComponents) {
+    HiveStore store((kHives / "regipy/SYSTEM").string());
+    auto dhcp = store.openKey(kDhcp);
+    ASSERT_TRUE(dhcp);
+    const std::string longName(400, 'x');
+    struct Case {
+        std::string path;
+        bool found;
+    };
+    const Case cases[] = {
+        {"controlset001\\SERVICES\\dhcp", true},
+        {"\\ControlSet001\\\\Services\\Dhcp\\", true},
+        {"ControlSet001\\Services\\" + longName, false},
+        {longName + "\\" + longName, false},
+        {"ControlSet001\\Services\\Dhcp\\Nope", false},
+        {"ControlSet001\\Services\\Dhc", false},
+        {"\\\\\\", true},  // the root
+    };
+    for (const auto& c : cases) {
+        auto key = store.openKey(c.path);
+        EXPECT_EQ(key.has_value(), c.found) << c.path;
+        if (c.found && c.path.find("hcp") != std::string::npos) { EXPECT_EQ(*key, *dhcp); }
+    }
+    EXPECT_EQ(store.openKey(""), store.openKey("\\"));
+    EXPECT_EQ(store.subkeyNames(*store.openKey("")).size(), 8u);
+}
+
+TEST(HiveStore, HivesNotCleanlyClosedAreReadOnlyWithTheReason) {
+    struct Case {
+        const char* hive;
+        bool dirty;
+        std::vector<std::string> logs;
+    };
+    const Case cases[] = {
+        {"regipy/UsrClass.dat", true, {"UsrClass.dat.LOG1", "UsrClass.dat.LOG2"}},
+        {"regipy/transactions_NTUSER.DAT", true, {"transactions_ntuser.dat.log1", "transactions_ntuser.dat.log2"}},
+        {"dfir-win10/NTUSER.DAT", true, {"ntuser.dat.LOG1", "ntuser.dat.LOG2"}},
+        {"dfir-win10/UsrClass.dat", true, {"UsrClass.dat.LOG1", "UsrClass.dat.LOG2"}},
+        {"dfir-win10/DEFAULT", true, {"DEFAULT.LOG1", "DEFAULT.LOG2"}},
+        {"dfir-win10/SAM", false, {}},
+        {"regipy/NTUSER.DAT", false, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path hive = dir.copy(c.hive);
+        const std::string before = readFile(hive);
+        HiveStore store(hive.string());
+        EXPECT_TRUE(store.readable()) << c.hive;
+        EXPECT_EQ(store.dirty(), c.dirty) << c.hive;
+        EXPECT_EQ(store.writable(), !c.dirty) << c.hive;
+        if (!c.dirty) {
+            EXPECT_EQ(store.problem(), "") << c.hive;
+            continue;
+        }
+        EXPECT_NE(store.problem().find("\"" + hive.string() + "\""), std::string::npos) << store.problem();
+        EXPECT_NE(store.problem().find("older than its transaction logs"), std::string::npos) << store.problem();
+        for (const auto& log : c.logs)
+            EXPECT_NE(store.problem().find((dir.path() / log).string()), std::string::npos) << store.problem();
+
+        auto root = store.openKey("");
+        ASSERT_TRUE(root);
+        EXPECT_FALSE(store.subkeyNames(*root).empty());  // the data as it stands is still shown
+        KeyHandle created = 0;
+        EXPECT_EQ(store.setValue(*root, {"Qorda", REG_SZ, "x\0"s}), kErrorAccessDenied);
+        EXPECT_EQ(store.createKey("QordaNew", created), kErrorAccessDenied);
+        auto values = store.values(*root);
+        if (!values.empty()) { EXPECT_EQ(store.deleteValue(*root, values[0].name), kErrorAccessDenied); }
+        EXPECT_EQ(readFile(hive), before) << c.hive;
+    }
+}
+
+TEST(HiveStore, DirtyHiveWithoutLogsSaysSo) {
+    TempDir dir;
+    fs::copy_file(kHives / "dfir-win10/DEFAULT", dir.path() / "DEFAULT");
+    HiveStore store((dir.path() / "DEFAULT").string());
+    EXPECT_TRUE(store.dirty());
+    EXPECT_FALSE(store.writable());
+    EXPECT_NE(store.problem().find("older than its transaction logs. It is read-only."), std::string::npos)
+        << store.problem();
+}
+
+TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
+    TempDir dir;
+    const std::string system = readFile(kHives / "regipy/SYSTEM");
+    std::string random(70000, '\0');
+    std::mt19937 gen(7);
+    for (auto& ch : random) ch = static_cast<char>(gen());
+    writeFile(dir.path() / "empty", "");
+    writeFile(dir.path() / "truncated", system.substr(0, 5'000'000));
+    writeFile(dir.path() / "header-only", system.substr(0, 4096));
+    writeFile(dir.path() / "random", random);
+    fs::create_directory(dir.path() / "folder");
+    struct Case {
+        fs::path file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {kHives / "regipy/corrupted_system_hive", "trailing garbage at end of file"},
+        {kHives / "dfir-win7/NotAHive", "not a Windows NT Registry hive file"},
+        {dir.path() / "empty", "the file is empty"},
+        {dir.path() / "truncated", "extends beyond end of file"},
+        {dir.path() / "header-only", "too small"},
+        {dir.path() / "random", "not a Windows NT Registry hive file"},
+        {dir.path() / "folder", "it is a folder"},
+        {dir.path() / "missing", "does not exist"},
+    };
+    for (const auto& c : cases) {
+        const bool existed = fs::exists(c.file);
+        const std::string before = fs::is_regular_file(c.file) ? readFile(c.file) : "";
+        HiveStore store(c.file.string());
+        store.refresh();
+        EXPECT_FALSE(store.readable()) << c.file;
+        EXPECT_FALSE(store.writable()) << c.file;
+        EXPECT_NE(store.problem().find("\"" + c.file.string() + "\""), std::string::npos) << store.problem();
+        EXPECT_NE(store.problem().find(c.why), std::string::npos) << store.problem();
+        EXPECT_FALSE(store.openKey(""));
+        KeyHandle created = 0;
+        EXPECT_EQ(store.createKey("A", created), kErrorAccessDenied);
+        EXPECT_EQ(store.setValue(0x1020, {"A", REG_SZ, "x"}), kErrorAccessDenied);
+        EXPECT_TRUE(store.subkeyNames(0x1020).empty());
+        EXPECT_TRUE(store.values(0x1020).empty());
+        if (fs::is_regular_file(c.file)) { EXPECT_EQ(readFile(c.file), before) << c.file; }
+        EXPECT_EQ(fs::exists(c.file), existed);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
+}
+
+TEST(HiveStore, HandlesThatNameNoKeyGiveNothing) {
+    HiveStore store((kHives / "dfir-win10/SAM").string());
+    for (RegistryStore::KeyHandle bogus : {0ull, 1ull, 0x1001ull, 0xFFFFFFFFull, ~0ull}) {
+        EXPECT_TRUE(store.subkeyNames(bogus).empty());
+        EXPECT_TRUE(store.values(bogus).empty());
+        EXPECT_FALSE(store.value(bogus, ""));
+    }
+}
+
+TEST(HiveStore, WritesReadBackAndLeaveTheRestIntact) {
+    TempDir dir;
+    const fs::path hive = dir.copy("regipy/SYSTEM");
+    ::chmod(hive.c_str(), 0640);
+    std::map<std::string, std::string> before;
+    {
+        HiveStore reader(hive.string());
+        dump(reader, "", before);
+    }
+
+    HiveStore store(hive.string());
+    auto key = store.openKey(kDhcp);
+    ASSERT_TRUE(key);
+    const auto order = store.values(*key);
+    EXPECT_EQ(store.setValue(*key, {"start", REG_DWORD, "\x04\0\0\0"s}), kErrorSuccess);
+    EXPECT_EQ(store.setValue(*key, {"Grüße", REG_SZ, "Grüße €\0"s}), kErrorSuccess);
+    EXPECT_EQ(store.setValue(*key, {"List", REG_MULTI_SZ, "a\0b\0\0"s}), kErrorSuccess);
+    EXPECT_EQ(store.deleteValue(*key, "GROUP"), kErrorSuccess);
+    EXPECT_EQ(store.deleteValue(*key, "Group"), kErrorFileNotFound);
+    EXPECT_TRUE(store.readable());
+    EXPECT_TRUE(store.writable());
+
+    // The same handle still names the key, and every change reads back.
+    const auto after = store.values(*key);
+    ASSERT_EQ(after.size(), order.size() + 1);
+    EXPECT_EQ(after[6].name, "Start");  // kept its place and its stored letter case
+    EXPECT_EQ(after[6].data, "\x04\0\0\0"s);
+    EXPECT_EQ(store.value(*key, "grüße")->data, "Grüße €\0"s);
+    EXPECT_EQ(store.value(*key, "List")->data, "a\0b\0\0"s);
+    EXPECT_FALSE(store.value(*key, "Group"));
+
+    // A fresh reader and hivexget see the same.
+    HiveStore again(hive.string());
+    auto key2 = again.openKey(kDhcp);
+    ASSERT_TRUE(key2);
+    const auto printed = hivexget(hive, kDhcp);
+    const auto reread = again.values(*key2);
+    ASSERT_EQ(printed.size(), reread.size());
+    for (size_t i = 0; i < printed.size(); ++i) {
+        EXPECT_EQ(reread[i].name, printed[i].first);
+        expectSameValue(reread[i], printed[i].second);
+    }
+    EXPECT_EQ(printed.back().first, "List");
+    EXPECT_EQ(printed.back().second.bytes, "a\0\0\0b\0\0\0\0\0"s);
+
+    std::map<std::string, std::string> now;
+    dump(again, "", now);
+    ASSERT_EQ(now.size(), before.size());
+    for (const auto& [path, values] : before)
+        if (!equalsNoCase(path, "\\" + std::string(kDhcp))) { EXPECT_EQ(now[path], values) << path; }
+
+    struct stat st;
+    ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string header = readFile(hive).substr(4, 8);
+    EXPECT_EQ(header.substr(0, 4), header.substr(4, 4));  // still cleanly closed
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temp left
+}
+
+TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
+    TempDir dir;
+    const fs::path hive = dir.copy("dfir-win10/SAM");
+    HiveStore store(hive.string());
+    KeyHandle created = 0;
+    EXPECT_EQ(store.createKey("Qorda\\Nested\\Ünïcode", created), kErrorSuccess);
+    EXPECT_EQ(store.setValue(created, {"", REG_SZ, "default\0"s}), kErrorSuccess);
+    EXPECT_EQ(store.openKey("qorda\\nested\\Ünïcode"), created);
+    EXPECT_EQ(store.value(created, "@"), std::nullopt);
+    EXPECT_EQ(store.value(created, "")->data, "default\0"s);
+
+    KeyHandle again = 0;
+    EXPECT_EQ(store.createKey("\\QORDA\\\\Nested\\Ünïcode\\", again), kErrorSuccess);  // exists: opened
+    EXPECT_EQ(again, created);
+    EXPECT_EQ(store.createKey("Qorda\\" + std::string(256, 'k'), again), kErrorInvalidParameter);
+    EXPECT_EQ(store.subkeyNames(*store.openKey("Qorda\\Nested")), std::vector<std::string>{"Ünïcode"});
+
+    const auto root = store.subkeyNames(*store.openKey(""));
+    EXPECT_EQ(root, (std::vector<std::string>{"Qorda", "SAM"}));
+    EXPECT_EQ(run("hivexget '" + hive.string() + "' '\\Qorda\\Nested\\Ünïcode' ''"), "default\n");
+}
+
+TEST(HiveStore, SeesChangesMadeBehindItsBackAtRefresh) {
+    TempDir dir;
+    const fs::path hive = dir.copy("dfir-win10/SAM");
+    HiveStore store(hive.string());
+    HiveStore other(hive.string());
+    ASSERT_FALSE(store.openKey("Added"));
+
+    KeyHandle created = 0;
+    ASSERT_EQ(other.createKey("Added", created), kErrorSuccess);
+    EXPECT_FALSE(store.openKey("Added"));  // not before the refresh
+    store.refresh();
+    EXPECT_TRUE(store.openKey("Added"));
+
+    // Overwritten in place with another hive of the same size: the modification time tells.
+    const std::string sam = readFile(kHives / "dfir-win10/SAM");
+    writeFile(hive, sam);
+    store.refresh();
+    EXPECT_FALSE(store.openKey("Added"));
+    EXPECT_TRUE(store.openKey("SAM"));
+
+    // Replaced by something that is not a hive, then removed, then back.
+    writeFile(hive, "not a hive at all, just text");
+    store.refresh();
+    EXPECT_FALSE(store.readable());
+    fs::remove(hive);
+    store.refresh();
+    EXPECT_NE(store.problem().find("does not exist"), std::string::npos);
+    writeFile(hive, sam);
+    store.refresh();
+    EXPECT_TRUE(store.readable());
+    EXPECT_TRUE(store.openKey("SAM\\Domains"));
+}
+
+}  // namespace
+}  // namespace qorda
