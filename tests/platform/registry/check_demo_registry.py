@@ -17,6 +17,8 @@ import sys
 import tempfile
 import unittest
 
+sys.dont_write_bytecode = True  # the generator's module is imported from the source tree
+
 DEMO = None
 TESTDATA = None
 
@@ -227,6 +229,39 @@ class DemoRegistry(unittest.TestCase):
                     self.assertEqual(names, sorted(names), k.name)
                     self.assertEqual(len(set(map(tuple, names))), len(names), k.name)
                     stack.extend(subkeys(k))
+
+    def test_writer_reproduces_files_wine_wrote(self):
+        sys.path.insert(0, DEMO)
+        import wine_reg_format as W
+
+        def convert(src, dst):
+            for name in src.value_order:
+                _, typ, data = src.values[name.lower()]
+                if isinstance(data, str):
+                    data = (data + "\0").encode("utf-16-le", "surrogatepass")
+                elif isinstance(data, int):
+                    data = data.to_bytes(4, "little")
+                dst.set(name, typ, data)
+            for sub in subkeys(src):
+                convert(sub, dst.key(sub.name))
+
+        for name in ("user.reg", "userdef.reg"):
+            with self.subTest(file=name):
+                f = RegFile(os.path.join(TESTDATA, "wine", "prefix-a", name))
+                root = W.Key("", 0)
+                convert(f.root, root)
+                times = iter(int(line[6:], 16) for line in f.lines if line.startswith("#time="))
+                stack = [root]
+                order = []
+                while stack:  # the written keys in file order get their times back
+                    k = stack.pop()
+                    if k is not root and (k.values or not k.subkeys):
+                        order.append(k)
+                    stack.extend(reversed(k.sorted_subkeys()))
+                for k in order:
+                    k.modif = next(times)
+                relative = f.lines[1][len(";; All keys relative to "):]
+                self.assertEqual(W.save(root, relative).encode("utf-8"), f.raw)
 
     def test_counts(self):
         self.assertEqual(len(subkeys(self.hklm.find(UNINSTALL))), 40)
