@@ -1,0 +1,160 @@
+#include "platform/files/msi_package.h"
+
+#include <libmsi.h>
+#include <sys/stat.h>
+
+#include "platform/files/file_times.h"
+#include "platform/files/isolated_call.h"
+#include "platform/text/text_helpers.h"
+
+namespace qorda {
+namespace {
+
+constexpr std::string_view kSummarySlots =
+    "Codepage   ,Title      ,Subject    ,Author     ,Keywords   ,Comments   ,Template   ,LastAuthor ,"
+    "Revision   ,           ,Printed    ,Created    ,Saved      ,Pages      ,Words      ,Characters ,"
+    "           ,Application,Security   ,";
+constexpr int kSummaryIds = 19;
+// Long enough for a large package on a slow disk; a hung reader costs no more than this.
+constexpr std::chrono::milliseconds kReadTimeout{20000};
+
+// libmsi reads through GIO; a FIFO or device named like a package would block it.
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Owns one GObject reference.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    Ref(T* q) : p(q) {}
+    ~Ref() {
+        if (p) g_object_unref(p);
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// Error out-parameter of libmsi calls; the errors themselves are not reported anywhere.
+struct Error {
+    GError* e = nullptr;
+    ~Error() { g_clear_error(&e); }
+    GError** operator&() {
+        g_clear_error(&e);
+        return &e;
+    }
+    explicit operator bool() const { return e != nullptr; }
+};
+
+LibmsiDatabase* openReadOnly(const std::string& path) {
+    Error err;
+    return libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err);
+}
+
+std::string summaryText(LibmsiSummaryInfo* si, int id) {
+    const auto prop = static_cast<LibmsiProperty>(id);
+    Error err;
+    switch (libmsi_summary_info_get_property_type(si, prop, &err)) {
+        case LIBMSI_PROPERTY_TYPE_INT: {
+            const gint v = libmsi_summary_info_get_int(si, prop, &err);
+            return err ? std::string() : std::to_string(v);
+        }
+        case LIBMSI_PROPERTY_TYPE_STRING: {
+            const gchar* s = libmsi_summary_info_get_string(si, prop, &err);
+            return s ? std::string(s) : std::string();
+        }
+        case LIBMSI_PROPERTY_TYPE_FILETIME: {
+            const guint64 ft = libmsi_summary_info_get_filetime(si, prop, &err);
+            return err ? std::string() : FileTimeText(fileTimeToLocal(ft));
+        }
+        default: return {};
+    }
+}
+
+// In the child: the property count, then the texts of ids 1 to 19.
+std::vector<std::string> readSummary(const std::string& path) {
+    Ref<LibmsiDatabase> db(openReadOnly(path));
+    if (!db) return {};
+    Error err;
+    Ref<LibmsiSummaryInfo> si(libmsi_summary_info_new(db.p, 0, &err));
+    if (!si) return {};
+    std::vector<std::string> out;
+    GArray* props = libmsi_summary_info_get_properties(si.p);
+    out.push_back(std::to_string(props ? props->len : 0));
+    if (props) g_array_unref(props);
+    for (int id = 1; id <= kSummaryIds; ++id) out.push_back(summaryText(si.p, id));
+    return out;
+}
+
+// In the child: the value, when the package has the row.
+std::vector<std::string> readProperty(const std::string& path, const std::string& name) {
+    Ref<LibmsiDatabase> db(openReadOnly(path));
+    if (!db) return {};
+    Error err;
+    Ref<LibmsiQuery> query(libmsi_query_new(db.p, "SELECT `Value` FROM `Property` WHERE `Property` = ?", &err));
+    if (!query) return {};
+    Ref<LibmsiRecord> param(libmsi_record_new(1));
+    libmsi_record_set_string(param.p, 1, name.c_str());
+    std::vector<std::string> out;
+    if (libmsi_query_execute(query.p, param.p, &err)) {
+        Ref<LibmsiRecord> row(libmsi_query_fetch(query.p, &err));
+        if (row) {
+            if (gchar* v = libmsi_record_get_string(row.p, 1)) {
+                out.emplace_back(v);
+                g_free(v);
+            }
+        }
+        libmsi_query_close(query.p, &err);
+    }
+    return out;
+}
+
+}  // namespace
+
+void MsiSummary::reset() {
+    held_ = false;
+    path_.clear();
+    count_ = 0;
+    texts_ = {};
+}
+
+void MsiSummary::hold(const std::string& path) {
+    if (held_ && path_ == path && count_ > 0) return;
+    reset();
+    held_ = true;
+    path_ = path;
+    if (!isRegularFile(path)) return;
+    auto texts = runIsolated([&] { return readSummary(path); }, kReadTimeout);
+    if (!texts || texts->size() != kSummaryIds + 1) return;
+    count_ = static_cast<int>(Val((*texts)[0]));
+    for (int id = 1; id <= kSummaryIds; ++id) texts_[id] = std::move((*texts)[id]);
+}
+
+std::string MsiSummary::propertyText(int id) const {
+    if (id < 1 || id > kSummaryIds) return {};
+    return texts_[id];
+}
+
+int SummarySlotId(std::string_view name) {
+    if (name.empty()) return 0;
+    // A match at the start of a slot wins over one inside another slot's name: "Page" means
+    // Pages, although "Codepage" holds it earlier in the text.
+    size_t at = std::string_view::npos;
+    for (size_t slot = 0; slot < kSummarySlots.size() && at == std::string_view::npos; slot += 12)
+        if (startsWithNoCase(kSummarySlots.substr(slot), name)) at = slot;
+    if (at == std::string_view::npos) at = findNoCase(kSummarySlots, name);
+    if (at == std::string_view::npos) return 0;
+    return TruncNum(static_cast<double>(at + 1) / 12) + 1;
+}
+
+std::string MsiPropertyValue(const std::string& path, std::string_view name) {
+    // The record parameter is a C string: a name with a NUL in it names no property.
+    if (name.find('\0') != std::string_view::npos || !isRegularFile(path)) return {};
+    const std::string key(name);
+    auto texts = runIsolated([&] { return readProperty(path, key); }, kReadTimeout);
+    return texts && texts->size() == 1 ? std::move(texts->front()) : std::string();
+}
+
+}  // namespace qorda

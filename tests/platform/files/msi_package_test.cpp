@@ -1,0 +1,168 @@
+#include "platform/files/msi_package.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/files/tz_guard.h"
+
+namespace qorda {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kMsiDir = std::string(QORDA_TESTDATA) + "/msi";
+
+std::string runCommand(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << command;
+    return out;
+}
+
+// Lines "key<sep>value" of a tool's output.
+std::map<std::string, std::string> fields(const std::string& text, const std::string& sep) {
+    std::map<std::string, std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        std::string line = text.substr(pos, eol - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t at = line.find(sep);
+        if (at != std::string::npos) out.emplace(line.substr(0, at), line.substr(at + sep.size()));
+        pos = eol + 1;
+    }
+    return out;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(MsiPackage, RealPackagesAgreeWithMsiinfo) {
+    size_t packages = 0;
+    for (const auto& entry : fs::directory_iterator(kMsiDir)) {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() != ".msi") continue;
+        ++packages;
+        const auto summary = fields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
+        const auto props = fields(runCommand("msiinfo export '" + path + "' Property"), "\t");
+        MsiSummary cache;
+        cache.hold(path);
+        EXPECT_GT(cache.propertyCount(), 0) << path;
+        for (const char* name : {"Title", "Subject", "Author", "Keywords", "Comments"}) {
+            ASSERT_TRUE(summary.count(name)) << path << " " << name;
+            EXPECT_EQ(cache.propertyText(SummarySlotId(name)), summary.at(name)) << path << " " << name;
+        }
+        for (const char* name : {"ProductCode", "ProductName", "ProductVersion", "Manufacturer"}) {
+            ASSERT_TRUE(props.count(name)) << path << " " << name;
+            EXPECT_EQ(MsiPropertyValue(path, name), props.at(name)) << path << " " << name;
+        }
+        EXPECT_EQ(MsiPropertyValue(path, "NoSuchProperty"), "");
+    }
+    EXPECT_EQ(packages, 4u);
+}
+
+TEST(MsiPackage, SummaryTextsOfNumbersAndDates) {
+    testing::TzGuard tz("UTC0");
+    MsiSummary cache;
+    EXPECT_TRUE(cache.empty());
+    EXPECT_EQ(cache.propertyText(2), "");
+    cache.hold(kMsiDir + "/putty-0.68-installer.msi");
+    EXPECT_EQ(cache.propertyText(1), "1252");                        // Codepage
+    EXPECT_EQ(cache.propertyText(12), "2017/02/18, 17:14:40.000");  // Created, as msiinfo shows it in UTC
+    EXPECT_EQ(cache.propertyText(14), "100");                        // Pages
+    EXPECT_EQ(cache.propertyText(16), "");                           // not set
+    EXPECT_EQ(cache.propertyText(0), "");
+    EXPECT_EQ(cache.propertyText(20), "");
+    // Holding another path replaces the package; reset empties the slot.
+    cache.hold(kMsiDir + "/quill-editor-0.9.msi");
+    EXPECT_EQ(cache.propertyText(3), "Quill Editor installer");
+    cache.reset();
+    EXPECT_TRUE(cache.empty());
+    EXPECT_EQ(cache.propertyCount(), 0);
+}
+
+TEST(MsiPackage, SlotIds) {
+    const std::pair<const char*, int> cases[] = {
+        {"Codepage", 1}, {"title", 2},     {"SUBJECT", 3},   {"Author", 4},  {"Keywords", 5}, {"Comments", 6},
+        {"Template", 7}, {"LastAuthor", 8}, {"Revision", 9}, {"Printed", 11}, {"Created", 12}, {"Saved", 13},
+        {"Pages", 14},   {"Page", 14},      {"Words", 15},   {"Characters", 16}, {"Application", 18},
+        {"Security", 19}, {"word", 15},     {"plate", 7},    {"ProductCode", 0}, {"Name", 0}, {"", 0},
+    };
+    for (const auto& [name, id] : cases) EXPECT_EQ(SummarySlotId(name), id) << name;
+}
+
+TEST(MsiPackage, PropertyNameCannotChangeTheQuery) {
+    const std::string path = kMsiDir + "/harbor-tools-2.4.1-x64.msi";
+    for (const char* name : {"x' OR '1'='1", "ProductCode` OR `Property` <> `", "ProductCode'", "%", ""})
+        EXPECT_EQ(MsiPropertyValue(path, name), "") << name;
+    EXPECT_EQ(MsiPropertyValue(path, std::string("ProductCode\0x", 13)), "");
+    EXPECT_EQ(MsiPropertyValue(path, "ProductCode"), "{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}");
+}
+
+class BadPackages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qorda_msi_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    fs::path dir_;
+};
+
+TEST_F(BadPackages, NotPackagesGiveEmptyTexts) {
+    const std::string good = readFile(kMsiDir + "/harbor-tools-2.4.1-x64.msi");
+    const std::string pe = readFile(std::string(QORDA_TESTDATA) + "/pe/other/test_pe.exe");
+    const std::string paths[] = {
+        write("empty.msi", ""),        write("text.msi", "[Setup]\nTitle=x\n"),       write("pe.msi", pe),
+        write("header.msi", good.substr(0, 512)), write("half.msi", good.substr(0, good.size() / 2)),
+        dir_.string(),                 (dir_ / "missing.msi").string(),
+    };
+    for (const std::string& path : paths) {
+        MsiSummary cache;
+        cache.hold(path);
+        EXPECT_EQ(cache.propertyCount(), 0) << path;
+        for (int id = 1; id <= 19; ++id) EXPECT_EQ(cache.propertyText(id), "") << path << " " << id;
+        EXPECT_EQ(MsiPropertyValue(path, "ProductCode"), "") << path;
+    }
+}
+
+TEST_F(BadPackages, DamagedSectorsDoNotCrash) {
+    // Each 512-byte sector of a real package zeroed or scrambled in turn: the answers are the
+    // package's own texts or empty, never a crash.
+    const std::string good = readFile(kMsiDir + "/harbor-tools-2.4.1-x64.msi");
+    for (size_t at = 0; at < good.size(); at += 512) {
+        for (int kind = 0; kind < 2; ++kind) {
+            std::string bad = good;
+            for (size_t i = at; i < std::min(at + 512, bad.size()); ++i)
+                bad[i] = kind == 0 ? '\0' : static_cast<char>(bad[i] * 31 + 7);
+            const std::string path = write("damaged.msi", bad);
+            MsiSummary cache;
+            cache.hold(path);
+            for (int id = 1; id <= 19; ++id) (void)cache.propertyText(id);
+            const std::string subject = cache.propertyText(3);
+            EXPECT_TRUE(subject.empty() || subject == "Harbor Tools installer") << at << " " << kind;
+            const std::string code = MsiPropertyValue(path, "ProductCode");
+            EXPECT_TRUE(code.empty() || code == "{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}") << at << " " << kind;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qorda
