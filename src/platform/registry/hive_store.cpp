@@ -50,6 +50,11 @@ struct FreeDeleter {
 template <class T>
 using Malloced = std::unique_ptr<T, FreeDeleter>;
 
+// libhivex hands out and takes a value's type as hive_type, but a hive may hold any 32-bit type
+// number, which C++ may not keep in that enumeration: pass it through a uint32_t.
+static_assert(sizeof(hive_type) == sizeof(uint32_t));
+hive_type* typeSlot(uint32_t& type) { return reinterpret_cast<hive_type*>(&type); }
+
 std::string inQuotes(std::string_view path) { return "\"" + std::string(path) + "\""; }
 
 std::string folderOf(const std::string& path) {
@@ -86,15 +91,25 @@ bool headerSaysDirty(const std::string& path) {
     return n == static_cast<ssize_t>(sizeof seq) && std::memcmp(seq, seq + 4, 4) != 0;
 }
 
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> parts;
+// Calls visit(component) for each non-empty "\\"-separated component until it returns false.
+template <class Visit>
+bool forEachComponent(std::string_view path, Visit visit) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('\\', start);
         if (end == std::string_view::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
+        if (end > start && !visit(path.substr(start, end - start))) return false;
         start = end + 1;
     }
+    return true;
+}
+
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    forEachComponent(path, [&](std::string_view part) {
+        parts.push_back(part);
+        return true;
+    });
     return parts;
 }
 
@@ -215,13 +230,13 @@ const HiveStore::Values& HiveStore::valueIndex(hive_node_h node) {
 }
 
 std::optional<RegValue> HiveStore::readValue(const std::string& name, hive_value_h v) {
-    hive_type t;
+    uint32_t type = REG_NONE;
     size_t len = 0;
-    Malloced<char> raw(hivex_value_value(hive_.get(), v, &t, &len));
+    Malloced<char> raw(hivex_value_value(hive_.get(), v, typeSlot(type), &len));
     if (!raw && len) return std::nullopt;
     RegValue out;
     out.name = name;
-    out.type = static_cast<uint32_t>(t);
+    out.type = type;
     std::string_view bytes(raw ? raw.get() : "", raw ? len : 0);
     out.data = isStringType(out.type) ? utf16leToUtf8(bytes) : std::string(bytes);
     return out;
@@ -231,12 +246,14 @@ std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path
     if (!hive_) return std::nullopt;
     hive_node_h node = hivex_root(hive_.get());
     if (!node) return std::nullopt;
-    for (std::string_view part : components(path)) {
+    const bool found = forEachComponent(path, [&](std::string_view part) {
         const Children& c = children(node);
         auto it = c.byName.find(part);
-        if (it == c.byName.end()) return std::nullopt;
+        if (it == c.byName.end()) return false;
         node = it->second;
-    }
+        return true;
+    });
+    if (!found) return std::nullopt;
     return node;
 }
 
@@ -311,7 +328,7 @@ namespace {
 // Everything a value holds, copied out of a hive so the value list can be written back whole.
 struct OwnedValue {
     std::string name;
-    hive_type type;
+    uint32_t type;
     std::string data;
 };
 
@@ -320,20 +337,24 @@ int readAllValues(hive_h* h, hive_node_h node, std::vector<OwnedValue>& out) {
     if (!list) return platformError(errno ? errno : EFAULT);
     for (size_t i = 0; list.get()[i]; ++i) {
         Malloced<char> name(hivex_value_key(h, list.get()[i]));
-        hive_type t;
+        uint32_t type = REG_NONE;
         size_t len = 0;
-        Malloced<char> raw(hivex_value_value(h, list.get()[i], &t, &len));
+        Malloced<char> raw(hivex_value_value(h, list.get()[i], typeSlot(type), &len));
         // A value that cannot be read would be lost by writing the list back: write nothing.
         if (!name || (!raw && len)) return platformError(errno ? errno : EINVAL);
-        out.push_back({name.get(), t, std::string(raw ? raw.get() : "", raw ? len : 0)});
+        out.push_back({name.get(), type, std::string(raw ? raw.get() : "", raw ? len : 0)});
     }
     return kErrorSuccess;
 }
 
 int writeAllValues(hive_h* h, hive_node_h node, std::vector<OwnedValue>& vals) {
     std::vector<hive_set_value> set(vals.size());
-    for (size_t i = 0; i < vals.size(); ++i)
-        set[i] = {vals[i].name.data(), vals[i].type, vals[i].data.size(), vals[i].data.data()};
+    for (size_t i = 0; i < vals.size(); ++i) {
+        set[i].key = vals[i].name.data();
+        std::memcpy(&set[i].t, &vals[i].type, sizeof vals[i].type);
+        set[i].len = vals[i].data.size();
+        set[i].value = vals[i].data.data();
+    }
     if (hivex_node_set_values(h, node, set.size(), set.data(), 0) != 0)
         return platformError(errno ? errno : EINVAL);
     return kErrorSuccess;
@@ -351,12 +372,12 @@ int HiveStore::setValue(KeyHandle key, const RegValue& value) {
         bool replaced = false;
         for (auto& v : vals)
             if (equalsNoCase(v.name, value.name)) {
-                v.type = static_cast<hive_type>(value.type);
+                v.type = value.type;
                 v.data = data;
                 replaced = true;
                 break;
             }
-        if (!replaced) vals.push_back({value.name, static_cast<hive_type>(value.type), data});
+        if (!replaced) vals.push_back({value.name, value.type, data});
         return writeAllValues(h, key, vals);
     });
 }

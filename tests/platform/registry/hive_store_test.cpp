@@ -437,6 +437,9 @@ TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
     EXPECT_EQ(store.openKey("qorda\\nested\\Ünïcode"), created);
     EXPECT_EQ(store.value(created, "@"), std::nullopt);
     EXPECT_EQ(store.value(created, "")->data, "default\0"s);
+    EXPECT_EQ(store.setValue(created, {"Odd", 0x221, "\x01\0\x02"s}), kErrorSuccess);  // any type number, raw
+    EXPECT_EQ(store.value(created, "odd")->type, 0x221u);
+    EXPECT_EQ(store.value(created, "odd")->data, "\x01\0\x02"s);
 
     KeyHandle again = 0;
     EXPECT_EQ(store.createKey("\\QORDA\\\\Nested\\Ünïcode\\", again), kErrorSuccess);  // exists: opened
