@@ -3,20 +3,47 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 namespace qorda {
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
+using Texts = IsolatedWorker::Texts;
+using Clock = std::chrono::steady_clock;
+
+// Reply status bits.
+constexpr char kAnswered = 1, kRetiring = 2;
+
+bool retiring = false;  // meaningful in the child only
+
+// Messages: a count, then each text as its length and bytes; numbers are 8 bytes, little-endian.
+void putNumber(std::string& out, uint64_t n) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+std::string encode(const Texts& texts) {
+    std::string out;
+    putNumber(out, texts.size());
+    for (const std::string& t : texts) {
+        putNumber(out, t.size());
+        out += t;
+    }
+    return out;
+}
+
+bool sendAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        // MSG_NOSIGNAL: a dead peer is an error to handle, not a SIGPIPE that ends the process.
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -24,101 +51,132 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-void putLength(std::string& out, uint64_t n) {
-    for (int i = 0; i < 8; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
-}
-
-bool takeLength(const std::string& in, size_t& pos, uint64_t& n) {
-    if (in.size() - pos < 8) return false;
-    n = 0;
-    for (int i = 0; i < 8; ++i) n |= static_cast<uint64_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
-    pos += 8;
+// Reads exactly n bytes. With a deadline, gives up when it passes; without one, waits.
+bool receive(int fd, size_t n, std::string& out, const std::optional<Clock::time_point>& deadline) {
+    out.clear();
+    char buf[16384];
+    while (out.size() < n) {
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready <= 0) continue;
+        }
+        const ssize_t got = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out.append(buf, static_cast<size_t>(got));
+    }
     return true;
 }
 
-[[noreturn]] void childMain(int fd, const std::function<std::vector<std::string>()>& work) {
-    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+bool receiveNumber(int fd, uint64_t& n, const std::optional<Clock::time_point>& deadline) {
+    std::string b;
+    if (!receive(fd, 8, b, deadline)) return false;
+    n = 0;
+    for (int i = 0; i < 8; ++i) n |= static_cast<uint64_t>(static_cast<unsigned char>(b[i])) << (8 * i);
+    return true;
+}
+
+// A limit on what one message may claim, so that a garbled length cannot make us allocate wildly.
+constexpr uint64_t kMaxMessage = uint64_t{1} << 30;
+
+bool receiveTexts(int fd, Texts& texts, const std::optional<Clock::time_point>& deadline) {
+    uint64_t count = 0;
+    if (!receiveNumber(fd, count, deadline) || count > kMaxMessage) return false;
+    texts.clear();
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t len = 0;
+        if (!receiveNumber(fd, len, deadline) || (total += len) > kMaxMessage) return false;
+        std::string t;
+        if (!receive(fd, static_cast<size_t>(len), t, deadline)) return false;
+        texts.push_back(std::move(t));
+    }
+    return true;
+}
+
+[[noreturn]] void serve(int fd, const IsolatedWorker::Handler& handler) {
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull >= 0) {
+        ::dup2(devnull, STDIN_FILENO);
         ::dup2(devnull, STDOUT_FILENO);
         ::dup2(devnull, STDERR_FILENO);
     }
-    int status = 1;
-    try {
-        const std::vector<std::string> texts = work();
-        std::string out;
-        putLength(out, texts.size());
-        for (const std::string& t : texts) {
-            putLength(out, t.size());
-            out += t;
+    retiring = false;
+    Texts request;
+    while (receiveTexts(fd, request, std::nullopt)) {
+        Texts answer;
+        char status = 0;
+        try {
+            answer = handler(request);
+            status = kAnswered;
+        } catch (...) {
         }
-        if (writeAll(fd, out)) status = 0;
-    } catch (...) {
+        if (retiring) status |= kRetiring;
+        if (!sendAll(fd, std::string(1, status) + encode(answer)) || retiring) break;
     }
-    ::_exit(status);
+    ::_exit(0);
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> runIsolated(const std::function<std::vector<std::string>()>& work,
-                                                    std::chrono::milliseconds timeout) {
+IsolatedWorker::IsolatedWorker(Handler handler, std::chrono::milliseconds timeout)
+    : handler_(std::move(handler)), timeout_(timeout) {}
+
+IsolatedWorker::~IsolatedWorker() { stop(); }
+
+bool IsolatedWorker::start() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return std::nullopt;
+        return false;
     }
     if (pid == 0) {
         ::close(fds[0]);
-        childMain(fds[1], work);
+        serve(fds[1], handler_);
     }
     ::close(fds[1]);
-
-    std::string payload;
-    bool killIt = false;  // hung, or we can no longer watch it: it must not outlive the call
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            killIt = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-        if (ready < 0) {
-            killIt = true;
-            break;
-        }
-        char buf[16384];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            killIt = true;
-            break;
-        }
-        if (n == 0) break;  // the child has written everything
-        payload.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    if (killIt) ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (killIt || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-
-    size_t pos = 0;
-    uint64_t count = 0;
-    if (!takeLength(payload, pos, count)) return std::nullopt;
-    std::vector<std::string> texts;
-    for (uint64_t i = 0; i < count; ++i) {
-        uint64_t len = 0;
-        if (!takeLength(payload, pos, len) || len > payload.size() - pos) return std::nullopt;
-        texts.emplace_back(payload, pos, static_cast<size_t>(len));
-        pos += static_cast<size_t>(len);
-    }
-    return texts;
+    pid_ = pid;
+    socket_ = fds[0];
+    return true;
 }
+
+void IsolatedWorker::stop() {
+    if (socket_ >= 0) ::close(socket_);
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    socket_ = -1;
+    pid_ = -1;
+}
+
+std::optional<Texts> IsolatedWorker::call(const Texts& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pid_ < 0 && !start()) return std::nullopt;
+    const auto deadline = Clock::now() + timeout_;
+    std::string status;
+    Texts reply;
+    if (!sendAll(socket_, encode(request)) || !receive(socket_, 1, status, deadline) ||
+        !receiveTexts(socket_, reply, deadline)) {
+        stop();  // crashed, hung or out of step: the next call gets a fresh child
+        return std::nullopt;
+    }
+    if (status[0] & kRetiring) stop();
+    if (!(status[0] & kAnswered)) return std::nullopt;
+    return reply;
+}
+
+void IsolatedWorker::retireAfterReply() { retiring = true; }
 
 }  // namespace qorda

@@ -111,6 +111,30 @@ std::vector<std::string> readProperty(const std::string& path, const std::string
     return out;
 }
 
+// libmsi logs what it finds wrong in a package; after such a package the helper process is
+// replaced, so that memory a damaged package may have spoilt serves no later read.
+bool packageLooksDamaged = false;
+void noteLibraryMessage(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) packageLooksDamaged = true;
+}
+
+// In the helper process. Requests: {"summary", path} or {"property", path, name}.
+IsolatedWorker::Texts serveRequest(const IsolatedWorker::Texts& request) {
+    g_log_set_default_handler(noteLibraryMessage, nullptr);
+    packageLooksDamaged = false;
+    IsolatedWorker::Texts out;
+    if (request.size() == 2 && request[0] == "summary") out = readSummary(request[1]);
+    if (request.size() == 3 && request[0] == "property") out = readProperty(request[1], request[2]);
+    if (packageLooksDamaged) IsolatedWorker::retireAfterReply();
+    return out;
+}
+
+// One helper process for every package read of the program's run.
+IsolatedWorker& reader() {
+    static IsolatedWorker worker(serveRequest, kReadTimeout);
+    return worker;
+}
+
 }  // namespace
 
 void MsiSummary::reset() {
@@ -126,7 +150,7 @@ void MsiSummary::hold(const std::string& path) {
     held_ = true;
     path_ = path;
     if (!isRegularFile(path)) return;
-    auto texts = runIsolated([&] { return readSummary(path); }, kReadTimeout);
+    auto texts = reader().call({"summary", path});
     if (!texts || texts->size() != kSummaryIds + 1) return;
     count_ = static_cast<int>(Val((*texts)[0]));
     for (int id = 1; id <= kSummaryIds; ++id) texts_[id] = std::move((*texts)[id]);
@@ -152,8 +176,7 @@ int SummarySlotId(std::string_view name) {
 std::string MsiPropertyValue(const std::string& path, std::string_view name) {
     // The record parameter is a C string: a name with a NUL in it names no property.
     if (name.find('\0') != std::string_view::npos || !isRegularFile(path)) return {};
-    const std::string key(name);
-    auto texts = runIsolated([&] { return readProperty(path, key); }, kReadTimeout);
+    auto texts = reader().call({"property", path, std::string(name)});
     return texts && texts->size() == 1 ? std::move(texts->front()) : std::string();
 }
 

@@ -1,8 +1,8 @@
 // Windows Installer packages (.msi) through libmsi, opened read-only: the summary information
 // and the values of the Property table.
 //
-// libmsi crashes on some damaged packages, so every read runs in a child process
-// (runIsolated): a package that brings libmsi down, or hangs it, reads as empty.
+// libmsi crashes on some damaged packages, so every read runs in a helper process
+// (IsolatedWorker): a package that brings libmsi down, or hangs it, reads as empty.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@ namespace qorda {
 
 // The summary information of one package, held so that the summary columns of one row read the
 // package once. A path view keeps one per row and resets it when the row starts. It holds the
-// summary's properties as read from the package (the reading itself happens in a child process).
+// summary's properties as read from the package (the reading itself happens in the helper process).
 class MsiSummary {
 public:
     void reset();

@@ -162,6 +162,8 @@ TEST_F(BadPackages, DamagedSectorsDoNotCrash) {
             EXPECT_TRUE(code.empty() || code == "{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}") << at << " " << kind;
         }
     }
+    // The damaged packages leave nothing behind for the next good one.
+    EXPECT_EQ(MsiPropertyValue(kMsiDir + "/quill-editor-0.9.msi", "ProductName"), "Quill Editor");
 }
 
 }  // namespace
