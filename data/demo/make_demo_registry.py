@@ -729,7 +729,7 @@ def write_components():
         (PF + r"\Kestrel Mail\kmapi.dll", ["Kestrel Mail 2.8"]),
         (PF + r"\Fathom\Client\fathomagent.exe", ["Fathom SQL Client 12.0"]),
         (r"02:\Software\Orrery Systems\Planner\5.0\InstallPath", ["Orrery Planner 5.0"]),
-        (r"01:\Software\Brindle & Hart\Accounting\Settings\\", ["Brindle Accounting 2024"]),
+        (r"01:\Software\Brindle & Hart\Accounting\Settings" + "\\", ["Brindle Accounting 2024"]),
     ]
     for path, names in shared:
         owners = [BY_NAME[n] for n in names]
@@ -840,7 +840,6 @@ def write_file_types():
     ])
     verbs(hklm, "Folder", "Folder", r"%SystemRoot%\System32\shell32.dll,3", [
         ("explore", "E&xplore", r"%SystemRoot%\Explorer.exe /e,/idlist,%I,%L"),
-        ("Gridlane", "Show in &Gridlane", '"%s\\Gridlane\\qorda.exe" "%%1"' % PF),
         ("open", "&Open", r"%SystemRoot%\Explorer.exe /idlist,%I,%L"),
     ], default="explore,open")
 
@@ -912,6 +911,8 @@ def write_file_types():
         ("edit", "&Edit", NOTEPAD + " %1"),
         ("open", "&Open", '"%s" "%%1"' % qorda),
     ])
+    K(hklm, r"Software\Classes\Folder\shell\Gridlane").sz("", "Show in &Gridlane")
+    K(hklm, r"Software\Classes\Folder\shell\Gridlane\command").sz("", '"%s" "%%1"' % qorda)
 
     # Programs the shell's "Open with" lists can name.
     clock.set(BASE_TIME + 50 * W.TICKS_PER_SEC)
