@@ -142,6 +142,7 @@ HiveStore::FileStamp HiveStore::stampOf(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return s;
     s.exists = true;
+    s.mode = st.st_mode;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.size = st.st_size;
@@ -165,13 +166,16 @@ void HiveStore::load() {
     // Stamp first: a change after this point is seen by the next refresh.
     stamp_ = stampOf(path_);
     const std::string file = inQuotes(path_);
-    std::error_code ec;
     if (!stamp_.exists) {
         problem_ = "The hive file " + file + " does not exist.";
         return;
     }
-    if (std::filesystem::is_directory(path_, ec)) {
+    if (S_ISDIR(stamp_.mode)) {
         problem_ = "The hive file " + file + " cannot be read: it is a folder.";
+        return;
+    }
+    if (!S_ISREG(stamp_.mode)) {  // opening a pipe or a device could wait forever
+        problem_ = "The hive file " + file + " cannot be read: it is not a regular file.";
         return;
     }
     if (stamp_.size == 0) {
@@ -195,7 +199,7 @@ void HiveStore::load() {
         return;
     }
     mayWrite_ = ::access(path_.c_str(), W_OK) == 0 && ::access(folderOf(path_).c_str(), W_OK | X_OK) == 0;
-    if (!mayWrite_) problem_ = "The hive file " + file + " is read-only: you may not change it or its folder.";
+    if (!mayWrite_) problem_ = "The hive file " + file + " cannot be changed: you may not write to it or to its folder.";
 }
 
 const HiveStore::Children& HiveStore::children(hive_node_h node) {
@@ -288,8 +292,11 @@ int HiveStore::commitChange(const std::function<int(hive_h*)>& change) {
     std::string target = std::filesystem::canonical(path_, ec).string();
     if (ec) return platformError(ec.value());
 
+    // Key handles are offsets into the file as it was loaded: never apply them to another file.
+    if (!(stampOf(target) == stamp_)) return kErrorLockViolation;
     HivexOpenResult w = openHivex(target, HIVEX_OPEN_WRITE);
     if (!w.hive) return platformError(w.err);
+    if (!(stampOf(target) == stamp_)) return kErrorLockViolation;
     if (int rc = change(w.hive.get())) return rc;
 
     const std::string folder = folderOf(target);

@@ -8,7 +8,8 @@
 //
 // A hive whose header sequence numbers differ was not cleanly closed: its transaction logs may
 // hold newer data, which libhivex does not replay. Such a hive is read as it stands, and never
-// written.
+// written (status 5). A write finding the file changed since the last refresh writes nothing and
+// returns 33.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +53,7 @@ public:
 private:
     struct FileStamp {
         bool exists = false;
+        mode_t mode = 0;
         dev_t dev = 0;
         ino_t ino = 0;
         off_t size = 0;

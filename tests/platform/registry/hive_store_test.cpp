@@ -324,6 +324,7 @@ TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
     writeFile(dir.path() / "header-only", system.substr(0, 4096));
     writeFile(dir.path() / "random", random);
     fs::create_directory(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
     struct Case {
         fs::path file;
         const char* why;
@@ -336,6 +337,7 @@ TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
         {dir.path() / "header-only", "too small"},
         {dir.path() / "random", "not a Windows NT Registry hive file"},
         {dir.path() / "folder", "it is a folder"},
+        {dir.path() / "pipe", "not a regular file"},  // opening it would wait for a writer
         {dir.path() / "missing", "does not exist"},
     };
     for (const auto& c : cases) {
@@ -356,7 +358,7 @@ TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
         if (fs::is_regular_file(c.file)) { EXPECT_EQ(readFile(c.file), before) << c.file; }
         EXPECT_EQ(fs::exists(c.file), existed);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
 }
 
 TEST(HiveStore, HandlesThatNameNoKeyGiveNothing) {
@@ -464,6 +466,18 @@ TEST(HiveStore, SeesChangesMadeBehindItsBackAtRefresh) {
     EXPECT_FALSE(store.openKey("Added"));  // not before the refresh
     store.refresh();
     EXPECT_TRUE(store.openKey("Added"));
+
+    // A write from a store that has not seen the change would apply its key handles to another
+    // file: it is refused and nothing is written.
+    HiveStore stale(hive.string());
+    auto root = stale.openKey("");
+    ASSERT_EQ(other.setValue(*other.openKey(""), {"Fresh", REG_SZ, "1\0"s}), kErrorSuccess);
+    const std::string written = readFile(hive);
+    EXPECT_EQ(stale.setValue(*root, {"Stale", REG_SZ, "2\0"s}), kErrorLockViolation);
+    EXPECT_EQ(readFile(hive), written);
+    stale.refresh();
+    EXPECT_EQ(stale.setValue(*stale.openKey(""), {"Stale", REG_SZ, "2\0"s}), kErrorSuccess);
+    EXPECT_TRUE(stale.value(*stale.openKey(""), "Fresh"));
 
     // Overwritten in place with another hive of the same size: the modification time tells.
     const std::string sam = readFile(kHives / "dfir-win10/SAM");
