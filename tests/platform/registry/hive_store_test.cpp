@@ -379,6 +379,7 @@ TEST(HiveStore, WritesReadBackAndLeaveTheRestIntact) {
         HiveStore reader(hive.string());
         dump(reader, "", before);
     }
+    ASSERT_EQ(before.size(), 30756u);  // every key of the hive is reached
 
     HiveStore store(hive.string());
     auto key = store.openKey(kDhcp);
@@ -448,6 +449,9 @@ TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
     EXPECT_EQ(again, created);
     EXPECT_EQ(store.createKey("Qorda\\" + std::string(256, 'k'), again), kErrorInvalidParameter);
     EXPECT_EQ(store.subkeyNames(*store.openKey("Qorda\\Nested")), std::vector<std::string>{"Ünïcode"});
+    EXPECT_EQ(store.createKey("Qorda\\日本", again), kErrorSuccess);  // stored as UTF-16, not Latin-1
+    EXPECT_EQ(store.openKey("QORDA\\日本"), again);
+    EXPECT_EQ(store.subkeyNames(*store.openKey("Qorda")), (std::vector<std::string>{"Nested", "日本"}));
 
     const auto root = store.subkeyNames(*store.openKey(""));
     EXPECT_EQ(root, (std::vector<std::string>{"Qorda", "SAM"}));
