@@ -51,30 +51,32 @@ bool sendAll(int fd, const std::string& bytes) {
     return true;
 }
 
+enum class Got { all, closed, late };
+
 // Reads exactly n bytes. With a deadline, gives up when it passes; without one, waits.
-bool receive(int fd, size_t n, std::string& out, const std::optional<Clock::time_point>& deadline) {
+Got receive(int fd, size_t n, std::string& out, const std::optional<Clock::time_point>& deadline) {
     out.clear();
     char buf[16384];
     while (out.size() < n) {
         if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0) return false;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) return Got::late;
             pollfd p{fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready < 0 && errno != EINTR) return Got::closed;
             if (ready <= 0) continue;
         }
         const ssize_t got = ::recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0) return Got::closed;
         out.append(buf, static_cast<size_t>(got));
     }
-    return true;
+    return Got::all;
 }
 
 bool receiveNumber(int fd, uint64_t& n, const std::optional<Clock::time_point>& deadline) {
     std::string b;
-    if (!receive(fd, 8, b, deadline)) return false;
+    if (receive(fd, 8, b, deadline) != Got::all) return false;
     n = 0;
     for (int i = 0; i < 8; ++i) n |= static_cast<uint64_t>(static_cast<unsigned char>(b[i])) << (8 * i);
     return true;
@@ -92,7 +94,7 @@ bool receiveTexts(int fd, Texts& texts, const std::optional<Clock::time_point>& 
         uint64_t len = 0;
         if (!receiveNumber(fd, len, deadline) || (total += len) > kMaxMessage) return false;
         std::string t;
-        if (!receive(fd, static_cast<size_t>(len), t, deadline)) return false;
+        if (receive(fd, static_cast<size_t>(len), t, deadline) != Got::all) return false;
         texts.push_back(std::move(t));
     }
     return true;
@@ -163,18 +165,28 @@ void IsolatedWorker::stop() {
 
 std::optional<Texts> IsolatedWorker::call(const Texts& request) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pid_ < 0 && !start()) return std::nullopt;
-    const auto deadline = Clock::now() + timeout_;
-    std::string status;
-    Texts reply;
-    if (!sendAll(socket_, encode(request)) || !receive(socket_, 1, status, deadline) ||
-        !receiveTexts(socket_, reply, deadline)) {
-        stop();  // crashed, hung or out of step: the next call gets a fresh child
-        return std::nullopt;
+    // A child that has served before may be gone since (killed from outside, or with the thread
+    // that started it): then one fresh child gets the request. A fresh child that fails, or any
+    // child that runs out of time, fails the call.
+    for (;;) {
+        const bool fresh = pid_ < 0;
+        if (fresh && !start()) return std::nullopt;
+        const auto deadline = Clock::now() + timeout_;
+        std::string status;
+        Texts reply;
+        const Got got = sendAll(socket_, encode(request)) ? receive(socket_, 1, status, deadline) : Got::closed;
+        if (got == Got::all) {
+            if (receiveTexts(socket_, reply, deadline)) {
+                if (status[0] & kRetiring) stop();
+                if (!(status[0] & kAnswered)) return std::nullopt;
+                return reply;
+            }
+            stop();
+            return std::nullopt;
+        }
+        stop();
+        if (fresh || got == Got::late) return std::nullopt;
     }
-    if (status[0] & kRetiring) stop();
-    if (!(status[0] & kAnswered)) return std::nullopt;
-    return reply;
 }
 
 void IsolatedWorker::retireAfterReply() { retiring = true; }

@@ -46,5 +46,15 @@ TEST(IsolatedWorker, CrashThrowAndHangGiveNothingAndTheWorkerRecovers) {
     EXPECT_EQ(worker.call({"x"}), Texts{"x"});
 }
 
+TEST(IsolatedWorker, AChildKilledBetweenCallsIsReplaced) {
+    IsolatedWorker worker(handler, 10s);
+    const auto first = worker.call({"pid"});
+    ASSERT_TRUE(first);
+    ::kill(std::stoi(first->front()), SIGKILL);
+    const auto second = worker.call({"pid"});
+    ASSERT_TRUE(second);
+    EXPECT_NE(first, second);
+}
+
 }  // namespace
 }  // namespace qorda
