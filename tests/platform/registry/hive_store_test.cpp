@@ -1,10 +1,12 @@
 #include "platform/registry/hive_store.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -456,6 +458,21 @@ TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
     const auto root = store.subkeyNames(*store.openKey(""));
     EXPECT_EQ(root, (std::vector<std::string>{"Qorda", "SAM"}));
     EXPECT_EQ(run("hivexget '" + hive.string() + "' '\\Qorda\\Nested\\Ünïcode' ''"), "default\n");
+}
+
+TEST(HiveStore, AFailedWriteLeavesTheFileAsItWas) {
+    TempDir dir;
+    const fs::path hive = dir.copy("dfir-win10/SAM");
+    const std::string before = readFile(hive);
+    HiveStore store(hive.string());
+    auto root = store.openKey("");
+    // More than libhivex allocates for one value.
+    EXPECT_EQ(store.setValue(*root, {"Huge", REG_BINARY, std::string(2'000'000, 'x')}), kErrorInvalidParameter);
+    EXPECT_EQ(store.setValue(*root, {"Nul\0Name"s, REG_SZ, ""}), kErrorInvalidParameter);
+    EXPECT_EQ(readFile(hive), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);  // hive and logs
+    EXPECT_TRUE(store.writable());
+    EXPECT_FALSE(store.value(*root, "Huge"));
 }
 
 TEST(HiveStore, SeesChangesMadeBehindItsBackAtRefresh) {
