@@ -1,0 +1,343 @@
+#include "platform/registry/wine_reg_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace qorda {
+namespace {
+
+using winereg::KeyId;
+using winereg::kNoKey;
+using winereg::kRootKey;
+
+// Longest key and value names wineserver accepts, in UTF-16 units.
+constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxValueName = 16383;
+// Links followed for one path before giving up (a link may point at itself).
+constexpr int kMaxLinkHops = 16;
+
+std::vector<std::u16string> splitPath(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t to = path.find(u'\\', from);
+        if (to == std::u16string_view::npos) to = path.size();
+        if (to > from) parts.emplace_back(path.substr(from, to - from));
+        from = to + 1;
+    }
+    return parts;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+bool readWholeFile(const std::string& path, std::string& out, int& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    out.clear();
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Writes text to a new file beside target, with target's permissions, flushes it to disk and
+// renames it over target, so that the old file stays whole until the new one is complete.
+bool replaceFile(const std::string& target, const std::string& text) {
+    std::string real = target;
+    if (char* resolved = ::realpath(target.c_str(), nullptr)) {  // keep a symlinked file a symlink
+        real = resolved;
+        std::free(resolved);
+    }
+    struct stat old {};
+    if (::stat(real.c_str(), &old) != 0) return false;
+    std::string tmp = real + ".qorda-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+        (void)!::fchown(fd, old.st_uid, old.st_gid);  // only root can; the mode is what matters
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), real.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const std::string dir = std::filesystem::path(real).parent_path().string();
+    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+// Now in wineserver's units: 100 ns since 1601.
+uint64_t nowTicks() {
+    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    return static_cast<uint64_t>(since1970 / 100) + 116444736000000000ULL;
+}
+
+std::string folderOf(const std::string& file) {
+    std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    if (dir.empty()) dir = ".";
+    std::error_code ec;
+    const std::filesystem::path canon = std::filesystem::canonical(dir, ec);
+    return ec ? dir.string() : canon.string();
+}
+
+}  // namespace
+
+bool wineserverRunning(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    char lock[128];
+    std::snprintf(lock, sizeof lock, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    const int fd = ::open(lock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    const bool locked = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+WineRegStore::WineRegStore(std::string path) : path_(std::move(path)) { load(); }
+
+WineRegStore::FileStamp WineRegStore::stampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeSec = st.st_mtim.tv_sec;
+    s.mtimeNsec = st.st_mtim.tv_nsec;
+    return s;
+}
+
+void WineRegStore::load() {
+    ++generation_;
+    tree_ = winereg::Tree();
+    problems_.clear();
+    rootParts_.clear();
+    readable_ = false;
+    stamp_ = stampOf(path_);
+    std::string text;
+    int err = 0;
+    if (!readWholeFile(path_, text, err)) {
+        readError_ = path_ + " cannot be read: " + errnoText(err);
+        return;
+    }
+    winereg::ParseResult r = winereg::parseWineRegistry(text);
+    if (!r.isRegistry) {
+        readError_ = path_ + " is not a Wine registry file: " + r.error;
+        return;
+    }
+    readable_ = true;
+    readError_.clear();
+    tree_ = std::move(r.tree);
+    problems_ = std::move(r.problems);
+    if (tree_.relativeTo) rootParts_ = splitPath(winereg::unescapeWine(*tree_.relativeTo));
+}
+
+void WineRegStore::refresh() {
+    if (!(stampOf(path_) == stamp_)) load();
+}
+
+bool WineRegStore::readable() const { return readable_; }
+
+bool WineRegStore::writable() const { return writeRefusal().empty(); }
+
+std::string WineRegStore::writeRefusal() const {
+    if (!readable_) return readError_;
+    if (!problems_.empty()) {
+        const winereg::Problem& p = problems_.front();
+        std::string why = path_ + ": line " + std::to_string(p.line) + " " + p.what;
+        if (problems_.size() > 1) why += " (and " + std::to_string(problems_.size() - 1) + " more lines)";
+        return why + "; changes are refused, since saving would drop what could not be read";
+    }
+    if (::access(path_.c_str(), W_OK) != 0) return path_ + " is read-only";
+    if (wineserverRunning(folderOf(path_)))
+        return path_ + " belongs to a Wine prefix whose wineserver is running; it would overwrite changes "
+                       "when it exits, so they are refused until it has stopped (wineserver -k)";
+    return "";
+}
+
+std::string WineRegStore::problem() const { return writeRefusal(); }
+
+bool WineRegStore::validHandle(KeyHandle key) const {
+    return readable_ && (key >> 32) == generation_ && idOf(key) < tree_.keyCount();
+}
+
+KeyId WineRegStore::followLink(KeyId link, int& hops) const {
+    if (++hops > kMaxLinkHops || rootParts_.empty()) return kNoKey;
+    const winereg::Value* target = tree_.findValue(link, u"SymbolicLinkValue");
+    if (!target || target->type != REG_LINK) return kNoKey;
+    std::u16string units = winereg::unitsOfBytes(target->data);
+    while (!units.empty() && units.back() == 0) units.pop_back();
+    // The target is a full path ("\Registry\Machine\Software\Classes\Wow6432Node"); only targets
+    // inside this file can be followed.
+    const std::vector<std::u16string> parts = splitPath(units);
+    if (parts.size() < rootParts_.size()) return kNoKey;
+    for (size_t i = 0; i < rootParts_.size(); ++i)
+        if (winereg::compareNames(parts[i], rootParts_[i]) != 0) return kNoKey;
+    return walk(kRootKey, parts, rootParts_.size(), hops);
+}
+
+KeyId WineRegStore::walk(KeyId start, const std::vector<std::u16string>& parts, size_t from, int& hops) const {
+    KeyId id = start;
+    for (size_t i = from; i < parts.size() && id != kNoKey; ++i) {
+        id = tree_.findSubkey(id, parts[i]);
+        if (id != kNoKey && tree_.key(id).link) id = followLink(id, hops);
+    }
+    return id;
+}
+
+std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view path) {
+    if (!readable_) return std::nullopt;
+    int hops = 0;
+    const KeyId id = walk(kRootKey, splitPath(winereg::utf8ToUtf16(path)), 0, hops);
+    if (id == kNoKey) return std::nullopt;
+    return handleOf(id);
+}
+
+std::vector<std::string> WineRegStore::subkeyNames(KeyHandle key) {
+    std::vector<std::string> names;
+    if (!validHandle(key)) return names;
+    const winereg::Key& k = tree_.key(idOf(key));
+    names.reserve(k.subkeys.size());
+    for (KeyId sub : k.subkeys) names.push_back(winereg::utf16ToUtf8(tree_.key(sub).name));
+    return names;
+}
+
+RegValue WineRegStore::toRegValue(const winereg::Value& v) const {
+    RegValue r;
+    r.name = winereg::utf16ToUtf8(v.name);
+    r.type = v.type;
+    r.data = isStringType(v.type) ? winereg::utf16ToUtf8(winereg::unitsOfBytes(v.data)) : v.data;
+    return r;
+}
+
+std::vector<RegValue> WineRegStore::values(KeyHandle key) {
+    std::vector<RegValue> out;
+    if (!validHandle(key)) return out;
+    const winereg::Key& k = tree_.key(idOf(key));
+    out.reserve(k.values.size());
+    for (const winereg::Value& v : k.values) out.push_back(toRegValue(v));
+    return out;
+}
+
+std::optional<RegValue> WineRegStore::value(KeyHandle key, std::string_view name) {
+    if (!validHandle(key)) return std::nullopt;
+    const winereg::Value* v = tree_.findValue(idOf(key), winereg::utf8ToUtf16(name));
+    if (!v) return std::nullopt;
+    return toRegValue(*v);
+}
+
+int WineRegStore::save() {
+    const std::string text = winereg::writeWineRegistry(tree_);
+    // Someone else (wineserver, another program) replaced the file since it was read: writing
+    // now would throw their change away.
+    if (!(stampOf(path_) == stamp_)) {
+        load();
+        return kErrorLockViolation;
+    }
+    if (!replaceFile(path_, text)) {
+        load();
+        return kErrorAccessDenied;
+    }
+    stamp_ = stampOf(path_);
+    return kErrorSuccess;
+}
+
+int WineRegStore::setValue(KeyHandle key, const RegValue& value) {
+    if (!validHandle(key)) return kErrorInvalidParameter;
+    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    winereg::Value v;
+    v.name = winereg::utf8ToUtf16(value.name);
+    if (v.name.size() > kMaxValueName) return kErrorInvalidParameter;
+    v.type = value.type;
+    v.data = isStringType(value.type) ? winereg::bytesOfUnits(winereg::utf8ToUtf16(value.data)) : value.data;
+    const KeyId id = idOf(key);
+    tree_.setValue(id, std::move(v));
+    winereg::touchKey(tree_.key(id), nowTicks());
+    return save();
+}
+
+int WineRegStore::deleteValue(KeyHandle key, std::string_view name) {
+    if (!validHandle(key)) return kErrorInvalidParameter;
+    const KeyId id = idOf(key);
+    const std::u16string wname = winereg::utf8ToUtf16(name);
+    if (!tree_.findValue(id, wname)) return kErrorFileNotFound;
+    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    tree_.deleteValue(id, wname);
+    winereg::touchKey(tree_.key(id), nowTicks());
+    return save();
+}
+
+int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
+    if (!readable_) return kErrorAccessDenied;
+    const std::vector<std::u16string> parts = splitPath(winereg::utf8ToUtf16(path));
+    KeyId id = kRootKey;
+    size_t i = 0;
+    int hops = 0;
+    for (; i < parts.size(); ++i) {
+        const KeyId sub = tree_.findSubkey(id, parts[i]);
+        if (sub == kNoKey) break;
+        id = tree_.key(sub).link ? followLink(sub, hops) : sub;
+        if (id == kNoKey) return kErrorFileNotFound;  // a link whose target is not in this file
+    }
+    if (i == parts.size()) {
+        created = handleOf(id);
+        return kErrorSuccess;
+    }
+    for (size_t j = i; j < parts.size(); ++j)
+        if (parts[j].size() > kMaxKeyName) return kErrorInvalidParameter;
+    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    const uint64_t now = nowTicks();
+    winereg::touchKey(tree_.key(id), now);  // a new subkey changes its parent, as in Wine
+    for (; i < parts.size(); ++i) {
+        id = tree_.addSubkey(id, parts[i], 0, 0, false);
+        winereg::touchKey(tree_.key(id), now);
+    }
+    const int rc = save();
+    if (rc == kErrorSuccess) created = handleOf(id);
+    return rc;
+}
+
+}  // namespace qorda

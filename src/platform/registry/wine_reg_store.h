@@ -1,0 +1,83 @@
+// One Wine text registry file (system.reg, user.reg, userdef.reg) as a RegistryStore.
+//
+// The whole file is held in memory as a tree (wine_reg_format.h) and read again when its size,
+// modification time or inode changes. Names and string data are UTF-8 at this boundary and
+// UTF-16 inside, as in Wine. Keys marked "#link" are followed through their SymbolicLinkValue
+// when a path is opened, as wineserver does (for example Software\Wow6432Node\Classes).
+//
+// Writes go to a new file beside the old one, which is then renamed over it. They are refused
+// (status 5) while a wineserver runs for the prefix, since it would overwrite the file when it
+// exits, and when the file holds lines that could not be read, since saving would drop them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry_store.h"
+#include "platform/registry/wine_reg_format.h"
+
+namespace qorda {
+
+class WineRegStore : public RegistryStore {
+public:
+    explicit WineRegStore(std::string path);
+
+    void refresh() override;
+    bool readable() const override;
+    bool writable() const override;
+    std::string problem() const override;
+
+    std::optional<KeyHandle> openKey(std::string_view path) override;
+    std::vector<std::string> subkeyNames(KeyHandle key) override;
+    std::vector<RegValue> values(KeyHandle key) override;
+    std::optional<RegValue> value(KeyHandle key, std::string_view name) override;
+
+    int setValue(KeyHandle key, const RegValue& value) override;
+    int deleteValue(KeyHandle key, std::string_view name) override;
+    int createKey(std::string_view path, KeyHandle& created) override;
+
+    const std::string& path() const { return path_; }
+
+private:
+    struct FileStamp {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        int64_t mtimeSec = 0;
+        int64_t mtimeNsec = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    static FileStamp stampOf(const std::string& path);
+    void load();
+    bool validHandle(KeyHandle key) const;
+    KeyHandle handleOf(winereg::KeyId id) const { return (uint64_t{generation_} << 32) | id; }
+    static winereg::KeyId idOf(KeyHandle key) { return static_cast<winereg::KeyId>(key & 0xFFFFFFFFu); }
+    // The key at the given components below start, following links; kNoKey when there is none.
+    winereg::KeyId walk(winereg::KeyId start, const std::vector<std::u16string>& parts, size_t from, int& hops) const;
+    winereg::KeyId followLink(winereg::KeyId link, int& hops) const;
+    RegValue toRegValue(const winereg::Value& v) const;
+    // Why a write would be refused now; "" when it would not.
+    std::string writeRefusal() const;
+    // Writes the tree to disk; on failure re-reads the file so that memory matches it again.
+    int save();
+
+    std::string path_;
+    FileStamp stamp_;
+    uint32_t generation_ = 0;
+    bool readable_ = false;
+    std::string readError_;                     // why the file is unreadable
+    std::vector<winereg::Problem> problems_;    // lines the parser had to skip
+    winereg::Tree tree_;
+    std::vector<std::u16string> rootParts_;     // where the file's keys sit in Wine's namespace
+};
+
+// Whether a wineserver is running for the Wine prefix in folder: wineserver holds a lock on
+// /tmp/.wine-<uid>/server-<dev>-<ino>/lock, <dev> and <ino> being the folder's in hex.
+bool wineserverRunning(const std::string& folder);
+
+}  // namespace qorda
