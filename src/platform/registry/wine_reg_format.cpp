@@ -248,6 +248,7 @@ public:
         line = e == std::string_view::npos ? text_.substr(pos_) : text_.substr(pos_, e - pos_);
         pos_ = e == std::string_view::npos ? text_.size() : e + 1;
         ++number_;
+        cutOff_ = e == std::string_view::npos;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const size_t z = line.find('\0');
         hadNul = z != std::string_view::npos;
@@ -255,9 +256,13 @@ public:
         return true;
     }
     size_t number() const { return number_; }
+    // Whether the last line read had no line break: Wine ends every file with one, so the
+    // file was cut off.
+    bool cutOff() const { return cutOff_; }
 
 private:
     std::string_view text_;
+    bool cutOff_ = false;
     size_t pos_ = 0;
     size_t number_ = 0;
 };
@@ -320,6 +325,7 @@ public:
                 default: problem("is not a key, value or option line"); break;
             }
         }
+        if (lines_.cutOff()) problem("ends without a line break: the file was cut off");
         return std::move(r_);
     }
 

@@ -164,8 +164,10 @@ TEST(WineRegFormat, BadInputIsReportedNotFatal) {
         {"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n", false, 0},
         {"WINE REGISTRY Version 1\n", false, 0},
         {std::string("\x7f" "ELF\0\0\x01\x02", 8), false, 0},
-        {"WINE REGISTRY Version 2", true, 0},  // header only, no newline
-        {kHeader + "\n[K] 1\n\"a\"=hex:01,\\", true, 1},          // continuation cut off
+        {"WINE REGISTRY Version 2\n", true, 0},
+        {"WINE REGISTRY Version 2", true, 1},                        // no line break at the end
+        {kHeader + "\n[K] 1\n\"a\"=hex:01,\\\n", true, 1},       // continuation missing
+        {kHeader + "\n[K] 1\n\"a\"=hex:01,\\\n  02,0", true, 1},  // cut inside the data
         {kHeader + "\n[K] 1\n\"a\"=\"unterminated\n", true, 1},
         {kHeader + "\n[K\n\"a\"=\"1\"\n", true, 2},               // malformed key, then a value with no key
         {kHeader + "\n[K] 1\n\"a\"=hex:1ff\n\"b\"=wat:1\n", true, 2},
@@ -184,7 +186,7 @@ TEST(WineRegFormat, BadInputIsReportedNotFatal) {
         }
     }
     // A malformed value is kept as an empty REG_NONE value, as Wine does.
-    const ParseResult r = parseWineRegistry(kHeader + "\n[K] 1\n\"a\"=hex:01,\\");
+    const ParseResult r = parseWineRegistry(kHeader + "\n[K] 1\n\"a\"=hex:01,\\\n");
     const Value* v = r.tree.findValue(find(r.tree, "K"), u"a");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->type, 0u);
