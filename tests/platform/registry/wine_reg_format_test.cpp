@@ -44,7 +44,8 @@ std::string utf16le(std::u16string_view s) { return bytesOfUnits(s); }
 TEST(WineRegFormat, RereadsAndRewritesWineFilesByteForByte) {
     for (const char* file : {QORDA_TESTDATA "/wine/prefix-a/system.reg", QORDA_TESTDATA "/wine/prefix-a/user.reg",
                              QORDA_TESTDATA "/wine/prefix-a/userdef.reg", QORDA_FIXTURES "/winereg/escapes.reg",
-                             QORDA_FIXTURES "/winereg/links.reg"}) {
+                             QORDA_FIXTURES "/winereg/links.reg", QORDA_DEMO_DIR "/system.reg", QORDA_DEMO_DIR "/user.reg",
+                             QORDA_DEMO_DIR "/userdef.reg"}) {
         const std::string text = slurp(file);
         ASSERT_FALSE(text.empty()) << file;
         const ParseResult r = parseWineRegistry(text);
