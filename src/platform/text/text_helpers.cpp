@@ -210,16 +210,22 @@ std::string_view trimBlanks(std::string_view s) {
     return s.substr(b, e - b);
 }
 
+namespace {
+
+// Length of the code point at s[i]; an invalid or cut sequence counts its first byte alone.
+size_t utf8Step(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    size_t k = 1;
+    while (k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
+    return (k == len) ? len : 1;
+}
+
+}  // namespace
+
 size_t utf8Length(std::string_view s) {
     size_t n = 0;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        size_t k = 1;
-        while (k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80) ++k;
-        i += (k == len) ? len : 1;
-        ++n;
-    }
+    for (size_t i = 0; i < s.size(); i += utf8Step(s, i)) ++n;
     return n;
 }
 
@@ -236,6 +242,12 @@ std::string latin1ToUtf8(std::string_view bytes) {
         }
     }
     return out;
+}
+
+size_t utf8PrefixBytes(std::string_view s, size_t count) {
+    size_t i = 0;
+    for (size_t n = 0; n < count && i < s.size(); ++n) i += utf8Step(s, i);
+    return i;
 }
 
 }  // namespace qorda

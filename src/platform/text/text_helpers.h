@@ -62,6 +62,8 @@ std::string_view trimBlanks(std::string_view s);
 
 // Number of code points of a UTF-8 text (invalid bytes count as one each).
 size_t utf8Length(std::string_view s);
+// Bytes taken by the first count code points of s, counted as utf8Length counts them.
+size_t utf8PrefixBytes(std::string_view s, size_t count);
 
 // One character per byte: byte b becomes code point U+00b, encoded as UTF-8 (raw data shown as text).
 std::string latin1ToUtf8(std::string_view bytes);

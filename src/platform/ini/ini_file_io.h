@@ -1,0 +1,22 @@
+// Whole-file reads and crash-safe whole-file replacement for the INI layer.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qorda {
+
+// The bytes of the regular file at path, and its status; nullopt when it cannot be read or is
+// not a regular file (a FIFO or device is never opened for reading, so nothing blocks).
+std::optional<std::string> readRegularFile(const std::string& path, struct stat* status = nullptr);
+
+// Writes content to a new file beside path (same folder, unique name), flushes it to disk and
+// renames it over path, so that path holds either the old or the new content, never a part.
+// The new file takes old's permissions and owner when old is given, else 0666 less the umask.
+// False (and path untouched) on any failure.
+bool replaceFileContent(const std::string& path, std::string_view content, const struct stat* old);
+
+}  // namespace qorda
