@@ -49,7 +49,7 @@ std::vector<std::string> ListIniSections(const std::string& path);
 std::string ReadIniSection(const std::string& path, std::string_view section);
 
 // Sets key in section to value. Creates the file, the section (appended at the end) or the key
-// (after the last line of the section's first occurrence) when missing, and replaces the value of
+// (after the last non-blank line of the section's first occurrence) when missing, and replaces the value of
 // an existing key. New lines end as the file's lines do (CR LF in a new file). The file is
 // replaced whole by a new one written beside it, so a failed write leaves the old file as it was;
 // its permissions stay. As with the platform, a failure (read-only file, missing folder) is not

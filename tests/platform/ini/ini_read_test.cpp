@@ -160,6 +160,11 @@ std::string toUtf16Le(const std::string& utf8) {
     return out;
 }
 
+std::string swapUnits(std::string le) {  // UTF-16LE to UTF-16BE, the mark included
+    for (size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+    return le;
+}
+
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
     for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
     return s;
@@ -175,6 +180,7 @@ TEST(IniRead, LineRulesForEveryEncodingAndLineEnding) {
         {"cr", replaceAll(kLayout, "\n", "\r")},
         {"bom and ctrl-z", "\xEF\xBB\xBF" + kLayout + "\x1a"},
         {"utf-16", toUtf16Le(replaceAll(kLayout, "\n", "\r\n"))},
+        {"utf-16 big-endian", swapUnits(toUtf16Le(kLayout))},
     };
     TempDir dir;
     for (const auto& v : variants) {

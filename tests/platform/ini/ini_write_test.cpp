@@ -105,11 +105,12 @@ TEST_F(IniWrite, LineEndingsAndPlacement) {
 
 TEST_F(IniWrite, Utf16FileStaysUtf16) {
     const std::string path = dir.file("u16.ini");
-    // "[S]\r\nk=1\r\n" with a lone surrogate in a comment, which must survive untouched.
-    const std::string before = "\xFF\xFE[\0S\0]\0\r\0\n\0;\0\x00\xD8\r\0\n\0k\0=\0" "1\0\r\0\n\0"s;
+    // "[S]\r\nk=1\r\n" with a lone surrogate in a comment and an odd last byte, which must both
+    // survive untouched.
+    const std::string before = "\xFF\xFE[\0S\0]\0\r\0\n\0;\0\x00\xD8\r\0\n\0k\0=\0" "1\0\r\0\n\0Z"s;
     writeFile(path, before);
     WriteIniValue(path, "S", "k", "\xC3\xA9");
-    EXPECT_EQ(readFile(path), "\xFF\xFE[\0S\0]\0\r\0\n\0;\0\x00\xD8\r\0\n\0k\0=\0\xE9\0\r\0\n\0"s);
+    EXPECT_EQ(readFile(path), "\xFF\xFE[\0S\0]\0\r\0\n\0;\0\x00\xD8\r\0\n\0k\0=\0\xE9\0\r\0\n\0Z"s);
     EXPECT_EQ(ReadIniValue(path, "S", "k"), "\xC3\xA9");
 }
 
