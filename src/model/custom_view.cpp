@@ -33,6 +33,8 @@ std::optional<std::string> tempCopyOf(const fs::path& target) {
     if (st.type() == fs::file_type::none) return std::nullopt;  // could not even be looked at
     const bool exists = fs::exists(st);
     if (exists && !fs::is_regular_file(st)) return std::nullopt;
+    // A read-only file stays as it is, as it would for a write in place.
+    if (exists && (st.permissions() & fs::perms::owner_write) == fs::perms::none) return std::nullopt;
     for (int n = 0; n < 1000; ++n) {
         const std::string tmp = target.string() + ".~" + std::to_string(n) + ".tmp";
         std::FILE* out = std::fopen(tmp.c_str(), "wbx");
@@ -112,7 +114,7 @@ std::string WriteCustomView(const std::string& path, const VwHead& head, const C
     const std::optional<std::string> tmp = tempCopyOf(target);
     if (!tmp) return {};
 
-    const double pixel = twipsX > 0 ? twipsX : 1;
+    const double pixel = twipsX > 0 ? twipsX : 1;  // no division by a zero or negative scale
     WriteViewKey(*tmp, "XKey", head[VwHead::kXKey]);
     WriteViewKey(*tmp, "ColsOrder", head[VwHead::kColsOrder]);
     WriteViewKey(*tmp, "ColsOrderD", head[VwHead::kColsOrderD]);

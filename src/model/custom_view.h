@@ -37,8 +37,9 @@ void ReadCustomView(const std::string& modeCus, VwHead& head, ColumnTable& table
 // (at most up to column 40) into the file at path, and returns the caption the view then has:
 // "Custom view: " + the file name. Keys and sections of an earlier file at that path that this
 // save does not rewrite are kept. The save goes to a new file beside the old one that then
-// replaces it, so it either completes or leaves the old file as it was; then "" is returned.
-// The caller sets the window's ModeCus to path when the caption is not empty.
+// replaces it, so it either completes or leaves the old file as it was; then "" is returned
+// (also for a read-only file, a folder, or a folder that does not exist). The caller sets the
+// window's ModeCus to path when the caption is not empty. twipsX below 1 counts as 1.
 std::string WriteCustomView(const std::string& path, const VwHead& head, const ColumnTable& table, int twipsX);
 
 }  // namespace qorda

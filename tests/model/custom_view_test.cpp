@@ -187,12 +187,18 @@ TEST_F(CustomViewFile, UnwritablePlacesWriteNothing) {
     EXPECT_EQ(WriteCustomView(file("no-such-folder/v.qrd"), head, table, kTwipsX), "");
     EXPECT_EQ(WriteCustomView(file("a-folder"), head, table, kTwipsX), "");
     EXPECT_EQ(WriteCustomView("", head, table, kTwipsX), "");
+    const std::string readOnly = file("read-only.qrd");
+    WriteViewKey(readOnly, "XKey", "before");
+    fs::permissions(readOnly, fs::perms::owner_read);
+    EXPECT_EQ(WriteCustomView(readOnly, head, table, kTwipsX), "");
+    EXPECT_EQ(ReadViewKey(readOnly, "XKey"), "before");
+    EXPECT_EQ(ReadViewKey(readOnly, "Column0"), "");
     EXPECT_TRUE(fs::is_directory(file("a-folder")));
     EXPECT_TRUE(fs::is_empty(file("a-folder")));
     EXPECT_FALSE(fs::exists(file("no-such-folder")));
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(entries, 2);  // the folder and the read-only file
 }
 
 TEST_F(CustomViewFile, SaveThroughALinkKeepsTheLink) {
