@@ -37,9 +37,6 @@ class Rng:
     def chance(self, percent):
         return self.below(100) < percent
 
-    def pick(self, items):
-        return items[self.below(len(items))]
-
     def shuffled(self, items):
         items = list(items)
         for i in range(len(items) - 1, 0, -1):
@@ -210,7 +207,8 @@ PRODUCTS = [
       no_display_name=True),
     P(None, "Orrery Planner 5.0", "5.0.3310", "Orrery Systems", PF + r"\Orrery\Planner",
       (2023, 5, 2), msi=True, source=r"\\fileserver\deploy\orrery\planner50"),
-    P("NimbusZip", "NimbusZip 9.1", "9.10", "Nimbus Labs", PF + r"\NimbusZip", (2023, 3, 20)),
+    P("NimbusZip", "NimbusZip 9.1", "9.10", "Nimbus Labs", PF + r"\NimbusZip", (2023, 3, 20),
+      source=USERPROFILE + r"\Downloads"),
     P(None, "Kestrel Mail 2.8", "2.8.4", "Kestrel Communications", PF + r"\Kestrel Mail",
       (2023, 6, 8), msi=True),
     P(None, "Lumen Writer 3", "3.0.5120", "Lumen Office Works", PF + r"\Lumen Office",
@@ -232,7 +230,8 @@ PRODUCTS = [
     P(None, "Halcyon PDF Reader 11", "11.0.23", "Halcyon Docs", PF + r"\Halcyon\Reader",
       (2024, 2, 27), msi=True),
     P("JuniperTerm", "Juniper Terminal 0.78", "0.78", "Juniper Terminal Project",
-      PF + r"\Juniper Terminal", (2023, 10, 3), comments="SSH and serial terminal"),
+      PF + r"\Juniper Terminal", (2023, 10, 3), comments="SSH and serial terminal",
+      source=r"\\fileserver\deploy\tools"),
     P(None, "Marlin Backup Agent 7.3", "7.3.118", "Marlin Storage", PF + r"\Marlin\Backup",
       (2024, 3, 12), msi=True, flags=("NoModify",)),
     P("QuartzlineFonts", "Quartzline Font Pack 2", "2.0", "Quartzline Type Foundry",
@@ -251,7 +250,8 @@ PRODUCTS = [
       r"C:\Windows\Cinder\Framework64\v4.8", (2023, 3, 6), flags=("NoModify", "NoRemove")),
     P(None, "Larkspur Photo Studio 6", "6.0.1", "Larkspur Imaging", PF + r"\Larkspur\Photo Studio 6",
       (2024, 6, 21), msi=True),
-    P("HeronFTP_is1", "Heron FTP 3.4", "3.4.0", "Heron Software", PF + r"\Heron FTP", (2024, 7, 8)),
+    P("HeronFTP_is1", "Heron FTP 3.4", "3.4.0", "Heron Software", PF + r"\Heron FTP", (2024, 7, 8),
+      source=USERPROFILE + r"\Downloads"),
     P("Q815021", "Windows XP Hotfix - Q815021", "", "", "", (2023, 3, 6),
       flags=("NoModify", "NoRepair")),
     P("Q329115", "Windows XP Hotfix - Q329115", "", "", "", (2023, 3, 6),
@@ -339,7 +339,7 @@ def write_products():
             key.sz("UninstallString", '"%s"' % exe)
             key.sz("DisplayIcon", exe + ",0")
             if p.source:
-                key.sz("InstallSource", p.source)
+                key.sz("InstallSource", p.source + "\\")
             if p.version and "." in p.version:
                 major, minor = p.version.split(".")[:2]
                 if p.key_name.endswith("_is1"):
@@ -379,12 +379,18 @@ class Server:
     kind: "inproc" (InprocServer32), "local" (LocalServer32), "both" (a local server with an
     in-process handler), "none" (leftover registrations without any server).
     controls: names of the controls it serves (each with a Control subkey).
-    n: how many further classes it serves; lib: the type library shared by its first
-    lib_count classes (all of them by default)."""
+    n: how many further classes it serves; pages: how many property pages (no type library,
+    no ProgID) follow them. lib: (name, version) of the type library shared by its first
+    lib_count classes (all but the pages by default).
+    progids: "both" (ProgID and VersionIndependentProgID, some classes only the first),
+    "some" (every third class none), "progid" (only ProgIDs), "none".
+    prefix: the vendor word of descriptions and ProgIDs; no_desc: how many of the last classes
+    have no description; expand: the path as REG_EXPAND_SZ under %SystemRoot%; quoted: the
+    path registered in double quotes."""
 
     def __init__(self, product, path, kind="inproc", controls=(), n=0, lib=None, lib_count=None,
                  progids="both", prefix=None, no_desc=0, threading="Apartment", expand=False,
-                 categories=(), ctl_only_local=False, quoted=False, pages=0):
+                 categories=(), quoted=False, pages=0):
         self.product = product
         self.path = path
         self.kind = kind
@@ -698,9 +704,6 @@ def write_wow_classes():
 
 
 # --- installer components -------------------------------------------------------------------
-
-COMPONENT_COUNT = {}
-
 
 def write_components():
     """Components keyed by packed GUIDs; each value is named by the packed product code of a
