@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/msi_package.h"
-#include "platform/files/pe_reader.h"
-#include "platform/files/version_info.h"
+#include "platform/files/file_info.h"
 
 namespace {
 
@@ -17,27 +15,25 @@ std::vector<std::string> filesUnder(const std::string& dir, const std::string& e
     return out;
 }
 
-void BM_PeTitleAndVersion(benchmark::State& state) {
-    const auto files = filesUnder(std::string(QORDA_TESTDATA) + "/pe", "");
+// One row per file, as a path view fills it: a fresh summary slot per row.
+void fillRows(benchmark::State& state, const std::string& dir, const std::string& ext,
+              std::initializer_list<const char*> specs) {
+    const auto files = filesUnder(dir, ext);
     for (auto _ : state)
         for (const std::string& f : files) {
-            benchmark::DoNotOptimize(qorda::VersionInfo(f));
-            benchmark::DoNotOptimize(qorda::readPeVersion(f).fileVersion);
+            qorda::MsiSummary cache;
+            for (const char* spec : specs) benchmark::DoNotOptimize(qorda::FileInfo(cache, f, spec, dir + "/"));
         }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
+}
+
+void BM_PeTitleAndVersion(benchmark::State& state) {
+    fillRows(state, std::string(QORDA_TESTDATA) + "/pe", "", {"Title", "Version"});
 }
 BENCHMARK(BM_PeTitleAndVersion);
 
 void BM_MsiSubjectAndProductCode(benchmark::State& state) {
-    const auto files = filesUnder(std::string(QORDA_TESTDATA) + "/msi", ".msi");
-    for (auto _ : state)
-        for (const std::string& f : files) {
-            qorda::MsiSummary cache;
-            cache.hold(f);
-            benchmark::DoNotOptimize(cache.propertyText(qorda::SummarySlotId("Subject")));
-            benchmark::DoNotOptimize(qorda::MsiPropertyValue(f, "ProductCode"));
-        }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
+    fillRows(state, std::string(QORDA_TESTDATA) + "/msi", ".msi", {"Subject", "ProductCode"});
 }
 BENCHMARK(BM_MsiSubjectAndProductCode);
 
