@@ -30,9 +30,13 @@ uint64_t Get_FSize(const std::string& path) {
 std::string Get_FTime(const std::string& path) {
     struct stat st {};
     if (!statFile(path, st)) return FileTimeText(SystemTime{});
-    int64_t ticks = (static_cast<int64_t>(st.st_mtim.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond +
-                    st.st_mtim.tv_nsec / 100;
-    return FileTimeText(fileTimeToLocal(ticks < 0 ? 0 : static_cast<uint64_t>(ticks)));
+    return FileTimeText(fileTimeToLocal(unixToFileTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)));
+}
+
+uint64_t unixToFileTime(int64_t seconds, int64_t nanoseconds) {
+    if (seconds < -kSecondsFrom1601To1970) return 0;
+    const int64_t ticks = (seconds + kSecondsFrom1601To1970) * kTicksPerSecond + nanoseconds / 100;
+    return ticks < 0 ? 0 : static_cast<uint64_t>(ticks);
 }
 
 SystemTime fileTimeToLocal(uint64_t fileTime) {

@@ -26,6 +26,10 @@ uint64_t Get_FSize(const std::string& path);
 // the zero file time, "1601/01/01, 00:00:00.000" (unconverted, so that it stays in 1601 west of UTC).
 std::string Get_FTime(const std::string& path);
 
+// The Windows file time of a POSIX time (seconds and nanoseconds since 1970); 0 for times
+// before 1601.
+uint64_t unixToFileTime(int64_t seconds, int64_t nanoseconds);
+
 // The local date and time of a Windows file time (100 ns units since 1601-01-01 UTC); times
 // The zero file time gives 1601-01-01 in local time.
 SystemTime fileTimeToLocal(uint64_t fileTime);

@@ -78,6 +78,9 @@ TEST(FileTimeToLocal, WindowsEpoch) {
     const SystemTime t = fileTimeToLocal(131319116800000000ull + 1234567);
     EXPECT_EQ(FileTimeText(t), "2017/02/18, 17:14:40.123");
     EXPECT_EQ(FileTimeText(fileTimeToLocal(0)), "1601/01/01, 00:00:00.000");
+    EXPECT_EQ(unixToFileTime(1487438080, 123456700), 131319116801234567ull);
+    EXPECT_EQ(unixToFileTime(-11644473600, 0), 0u);
+    EXPECT_EQ(unixToFileTime(-11644473601, 0), 0u);  // before 1601
 }
 
 }  // namespace
