@@ -1,0 +1,179 @@
+#include "platform/registry/computers.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "platform/ini/ini_file.h"
+#include "platform/registry/location.h"
+#include "platform/registry/mounted_computer.h"
+#include "platform/text/text_helpers.h"
+
+namespace qorda {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string envText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+    std::string home = envText("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default below home.
+std::string xdgFolder(const char* variable, const char* fallback) {
+    std::string v = envText(variable);
+    if (!v.empty() && v[0] == '/') return v;
+    return (fs::path(homeFolder()) / fallback).string();
+}
+
+struct State {
+    std::map<std::string, std::shared_ptr<Computer>, LessNoCase> computers;
+    std::optional<std::string> localLocation;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::shared_ptr<Computer> openSetting(const LocationSetting& setting) {
+    if (startsWithNoCase(setting.folder, "ssh://"))
+        return std::make_shared<UnreachableComputer>(setting.folder,
+                                                     setting.folder + ": computers reached over ssh are not supported yet");
+    return openLocation(setting.folder, setting.user);
+}
+
+std::string computersFileFolder() { return fs::path(computersFilePath()).parent_path().string(); }
+
+std::shared_ptr<Computer> findLocal() {
+    State& s = state();
+    if (s.localLocation) return openSetting(parseLocationSetting(*s.localLocation, fs::current_path().string()));
+    if (std::string env = envText("QORDA_REGISTRY"); !env.empty())
+        return openSetting(parseLocationSetting(env, fs::current_path().string()));
+    if (std::string local = ReadIniValue(computersFilePath(), "Computers", "Local"); !local.empty())
+        return openSetting(parseLocationSetting(local, computersFileFolder()));
+
+    std::string prefix = envText("WINEPREFIX");
+    if (prefix.empty()) prefix = (fs::path(homeFolder()) / ".wine").string();
+    std::error_code ec;
+    if (fs::is_regular_file(fs::path(prefix) / "system.reg", ec)) return openLocation(prefix);
+
+    const std::string folder = (fs::path(xdgFolder("XDG_DATA_HOME", ".local/share")) / "qorda" / "registry").string();
+    if (std::string problem = createDefaultRegistry(folder, QORDA_DEMO_DIR); !problem.empty())
+        return std::make_shared<UnreachableComputer>(folder, problem);
+    return openLocation(folder);
+}
+
+std::shared_ptr<Computer> findRemote(std::string_view machine) {
+    const std::string file = computersFilePath();
+    const std::string location = ReadIniValue(file, "Computers", machine);
+    if (location.empty())
+        return std::make_shared<UnreachableComputer>(
+            std::string(machine), "The computer " + std::string(machine) + " is not listed in the [Computers] section of " + file);
+    return openSetting(parseLocationSetting(location, computersFileFolder()));
+}
+
+}  // namespace
+
+std::shared_ptr<Computer> computerNamed(std::string_view machine) {
+    auto& cache = state().computers;
+    if (auto it = cache.find(machine); it != cache.end()) return it->second;
+    auto computer = machine.empty() ? findLocal() : findRemote(machine);
+    cache.emplace(std::string(machine), computer);
+    return computer;
+}
+
+void setLocalRegistryLocation(std::string location) {
+    State& s = state();
+    if (location.empty())
+        s.localLocation.reset();
+    else
+        s.localLocation = std::move(location);
+    s.computers.erase("");
+}
+
+void resetComputers() { state().computers.clear(); }
+
+std::string computersFilePath() {
+    return (fs::path(xdgFolder("XDG_CONFIG_HOME", ".config")) / "qorda" / "computers.ini").string();
+}
+
+std::vector<std::string> computerNames() {
+    std::vector<std::string> names;
+    const std::string block = ReadIniSection(computersFilePath(), "Computers");
+    for (size_t start = 0; start < block.size();) {
+        size_t end = block.find('\0', start);
+        if (end == std::string::npos) end = block.size();
+        std::string key = IniLineKey(std::string_view(block).substr(start, end - start));
+        if (!key.empty() && !equalsNoCase(key, "Local")) names.push_back(std::move(key));
+        start = end + 1;
+    }
+    return names;
+}
+
+LocationSetting parseLocationSetting(std::string_view text, const std::string& base) {
+    LocationSetting s;
+    text = trimBlanks(text);
+    constexpr std::string_view kUser = ";User=";
+    // The last ";User=" starts the setting, so a folder name may itself hold one.
+    size_t last = std::string_view::npos;
+    for (size_t at = findNoCase(text, kUser); at != std::string_view::npos; at = findNoCase(text, kUser, at + 1))
+        last = at;
+    if (last != std::string_view::npos) {
+        s.user = std::string(trimBlanks(text.substr(last + kUser.size())));
+        text = trimBlanks(text.substr(0, last));
+    }
+    std::string folder(text);
+    if (startsWithNoCase(folder, "ssh://")) {
+        s.folder = folder;
+    } else if (folder == "~" || folder.rfind("~/", 0) == 0) {
+        s.folder = homeFolder() + folder.substr(1);
+    } else if (!folder.empty() && folder[0] != '/' && !base.empty()) {
+        s.folder = (fs::path(base) / folder).lexically_normal().string();
+    } else {
+        s.folder = folder;
+    }
+    return s;
+}
+
+std::string createDefaultRegistry(const std::string& folder, const std::string& demoFolder) {
+    std::error_code ec;
+    const fs::path target(folder);
+    if (fs::is_regular_file(target / "system.reg", ec)) return {};
+    const fs::path demo(demoFolder);
+    if (!fs::is_regular_file(demo / "system.reg", ec))
+        return "The demo registry " + (demo / "system.reg").string() + " is missing, so " + folder +
+               " cannot be created";
+    fs::create_directories(target, ec);
+    if (ec) return "Cannot create " + folder + ": " + ec.message();
+    fs::permissions(target, fs::perms::owner_all, fs::perm_options::replace, ec);
+    // system.reg goes last: its presence is what marks the folder as complete.
+    for (const char* name : {"user.reg", "userdef.reg", "system.reg"}) {
+        const fs::path from = demo / name;
+        if (!fs::is_regular_file(from, ec)) continue;
+        const fs::path temp = target / ("." + std::string(name) + ".new-" + std::to_string(getpid()));
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
+        if (!ec) fs::rename(temp, target / name, ec);
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return "Cannot create " + (target / name).string() + ": " + ec.message();
+        }
+    }
+    return {};
+}
+
+}  // namespace qorda

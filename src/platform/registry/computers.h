@@ -1,0 +1,61 @@
+// The program's computers, by name, cached for the program's run so that their stores keep
+// their parsed files between calls.
+//
+// The local computer (name "") is, in this order: the location in $QORDA_REGISTRY; the Local
+// entry of the computers file; the Wine prefix in $WINEPREFIX (or ~/.wine when WINEPREFIX is not
+// set) when it holds system.reg; else the per-user default registry
+// $XDG_DATA_HOME/qorda/registry (default ~/.local/share), created on first use from the demo
+// registry that ships with the program. setLocalRegistryLocation() overrides all of them.
+//
+// Other computers are entries of the computers file $XDG_CONFIG_HOME/qorda/computers.ini
+// (default ~/.config), section [Computers], one "name=location" line each:
+//
+//   [Computers]
+//   Local=~/.wine-office
+//   lab-pc=/mnt/lab-pc
+//   lab-pc-bob=/mnt/lab-pc;User=bob
+//   evidence=/cases/417/hives
+//
+// A location is a folder (see location.h): an absolute path, "~/..." below the home folder, or a
+// path relative to the computers file's folder. ";User=name" after it (letter case ignored)
+// names the user profile of an installation root that is HKEY_CURRENT_USER. An unknown name, a
+// location that holds no registry, and a registry file that cannot be read each give an
+// unreachable computer whose reason() says why.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/computer.h"
+
+namespace qorda {
+
+// The computer of that name (letter case ignored); never null.
+std::shared_ptr<Computer> computerNamed(std::string_view machine);
+
+// Uses this location for the local computer from now on ("" goes back to the search above), and
+// forgets the cached local computer.
+void setLocalRegistryLocation(std::string location);
+// Forgets every cached computer; the next call finds and reads them afresh.
+void resetComputers();
+
+std::string computersFilePath();
+// The names of the computers file's [Computers] section, in file order, Local left out.
+std::vector<std::string> computerNames();
+
+// A location text split into its folder and its ";User=" setting, with "~/" expanded and a
+// relative folder taken relative to base.
+struct LocationSetting {
+    std::string folder;
+    std::string user;
+};
+LocationSetting parseLocationSetting(std::string_view text, const std::string& base = {});
+
+// Creates the default registry in folder from the demo registry files of demoFolder (system.reg,
+// user.reg, userdef.reg) unless folder already holds a system.reg. "" when the folder is ready,
+// else what went wrong.
+std::string createDefaultRegistry(const std::string& folder, const std::string& demoFolder);
+
+}  // namespace qorda

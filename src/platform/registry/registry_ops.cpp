@@ -1,0 +1,252 @@
+#include "platform/registry/registry_ops.h"
+
+#include <array>
+#include <limits>
+#include <memory>
+
+#include "platform/registry/computers.h"
+#include "platform/text/text_helpers.h"
+
+namespace qorda {
+namespace {
+
+struct RootPrefix {
+    std::string_view prefix;
+    uint32_t root;
+};
+
+// The order matters: each test runs on the path as the earlier ones left it.
+constexpr std::array<RootPrefix, 8> kRootPrefixes{{
+    {"HKLM\\", HKEY_LOCAL_MACHINE},
+    {"HKCR\\", HKEY_CLASSES_ROOT},
+    {"HKCU\\", HKEY_CURRENT_USER},
+    {"HKUS\\", HKEY_USERS},
+    {"HKEY_USERS\\", HKEY_USERS},
+    {"HKEY_CLASSES_ROOT\\", HKEY_CLASSES_ROOT},
+    {"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
+}};
+
+struct Address {
+    std::string keyPath;
+    std::string valueName;
+    bool namesKey = true;
+};
+
+Address resolveAddress(std::string keyPath, std::string spec) {
+    Address a;
+    if (!spec.empty() && spec[0] == '\\') {
+        const size_t next = spec.find('\\', 1);
+        if (next == std::string::npos) {
+            a.namesKey = false;
+            return a;
+        }
+        keyPath = spec.substr(1, next - 1);
+        spec.erase(0, next + 1);
+    }
+    for (size_t pos; (pos = spec.find('\\')) != std::string::npos;) {
+        keyPath += '\\';
+        keyPath += GetToken(spec, "\\", 0);
+        spec.erase(0, pos + 1);
+    }
+    a.keyPath = std::move(keyPath);
+    a.valueName = spec == "@" ? std::string() : std::move(spec);
+    return a;
+}
+
+// The computer and root a call works on; no computer when it cannot be reached.
+struct Connection {
+    std::shared_ptr<Computer> computer;
+    uint32_t root = 0;
+    std::string keyPath;
+};
+
+Connection connect(const std::string& machine, uint32_t root, std::string keyPath) {
+    Connection c;
+    if (root == 0) root = ResolveRoot(keyPath);
+    c.root = root;
+    c.keyPath = std::move(keyPath);
+    auto computer = computerNamed(machine);
+    if (computer && computer->reachable()) c.computer = std::move(computer);
+    return c;
+}
+
+bool fitsDataBuffer(const RegValue& v) { return v.data.size() <= kRegDataLimit; }
+bool fitsNameBuffer(std::string_view name) { return utf8Length(name) < kRegNameLimit; }
+
+uint32_t dwordOf(std::string_view data) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < 4 && i < data.size(); ++i) n |= uint32_t(static_cast<unsigned char>(data[i])) << (8 * i);
+    return n;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+uint32_t ResolveRoot(std::string& keyPath) {
+    if (keyPath.find('\\') == std::string::npos) keyPath += '\\';
+    uint32_t root = HKEY_LOCAL_MACHINE;
+    for (const auto& p : kRootPrefixes) {
+        if (startsWithNoCase(keyPath, p.prefix)) {
+            keyPath.erase(0, p.prefix.size());
+            root = p.root;
+        }
+    }
+    return root;
+}
+
+std::string bytesToText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string textToBytes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        // Decode one sequence; a byte that starts none stands for itself.
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        bool valid = len != 0 && i + len <= text.size();
+        uint32_t cp = len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        for (size_t k = 1; valid && k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(text[i + k]);
+            valid = (cb & 0xC0) == 0x80;
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!valid) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        out += cp <= 0xFF ? static_cast<char>(cp) : '?';
+        i += len;
+    }
+    return out;
+}
+
+std::string regValueText(const RegValue& v) {
+    if (v.type == REG_DWORD) return std::to_string(dwordOf(v.data));
+    if (isStringType(v.type)) {
+        // Only a terminator is dropped: a string stored without one keeps all of its text.
+        if (!v.data.empty() && v.data.back() == '\0') return v.data.substr(0, v.data.size() - 1);
+        return v.data;
+    }
+    if (v.data.empty()) return {};
+    return bytesToText(std::string_view(v.data).substr(0, v.data.size() - 1));
+}
+
+std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
+                        const std::string& valueSpec) {
+    Address a = resolveAddress(keyPath, valueSpec);
+    Connection c = connect(machine, root, a.keyPath);
+    if (!c.computer) return {};
+    if (!a.namesKey) return std::string(kMissingKey);
+    auto key = c.computer->openKey(c.root, c.keyPath);
+    if (!key) return std::string(kMissingKey);
+    auto v = key->value(a.valueName);
+    if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
+    return regValueText(*v);
+}
+
+int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
+                    const std::string& valueSpec, const std::string& expected, const std::string& newText) {
+    Address a = resolveAddress(keyPath, valueSpec);
+    Connection c = connect(machine, root, a.keyPath);
+    if (!c.computer) return kErrorPathNotFound;
+    if (!a.namesKey) return kErrorFileNotFound;
+    auto key = c.computer->openKey(c.root, c.keyPath);
+    if (!key) return kErrorFileNotFound;
+    if (!key->writable()) return kErrorAccessDenied;
+
+    auto current = key->value(a.valueName);
+    if (current && !fitsDataBuffer(*current)) return kErrorMoreData;
+    const uint32_t type = current ? current->type : REG_SZ;
+    const std::string name = current ? current->name : a.valueName;
+    const std::string currentText = current ? regValueText(*current) : std::string();
+
+    int32_t status;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        if (currentText != expected) return kErrorLockViolation;
+        std::string data = newText;
+        data += '\0';
+        status = key->setValue({name, type, std::move(data)});
+    } else if (type == REG_DWORD) {
+        if (currentText != expected) return kErrorLockViolation;
+        const int64_t n = RoundHalfEven(Val(newText));
+        if (n < std::numeric_limits<int32_t>::min() || n > int64_t(std::numeric_limits<uint32_t>::max()))
+            return kErrorInvalidParameter;
+        const auto bits = static_cast<uint32_t>(n);
+        std::string data(4, '\0');
+        for (int i = 0; i < 4; ++i) data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+        status = key->setValue({name, REG_DWORD, std::move(data)});
+    } else {
+        return kErrorSuccess;
+    }
+    if (newText.empty() && status == kErrorSuccess) {
+        // Open again: the write may have reloaded the store behind the key.
+        if (auto again = c.computer->openKey(c.root, c.keyPath)) again->deleteValue(name);
+    }
+    return status;
+}
+
+void SetRegValue(uint32_t root, const std::string& keyPath, const std::string& valueName, const std::string& data,
+                 uint32_t type) {
+    std::string path = keyPath;
+    if (root == 0) root = ResolveRoot(path);
+    auto computer = computerNamed("");
+    if (!computer || !computer->reachable()) return;
+    std::unique_ptr<RegistryKey> key;
+    if (computer->createKey(root, path, key) != kErrorSuccess || !key) return;
+    key->setValue({valueName, type, isStringType(type) ? data : textToBytes(data)});
+}
+
+int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
+                    std::vector<std::string>& names) {
+    Connection c = connect(machine, root, keyPath);
+    if (!c.computer) return 0;
+    auto key = c.computer->openKey(c.root, c.keyPath);
+    if (!key) return 0;
+    const size_t bound = names.empty() ? 0 : names.size() - 1;
+    size_t count = 0;
+    for (auto& name : key->subkeyNames()) {
+        if (count >= bound || !fitsNameBuffer(name)) break;
+        names[++count] = std::move(name);
+    }
+    return static_cast<int32_t>(count);
+}
+
+int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::string& keyPath,
+                      std::vector<std::string>& names, std::vector<std::string>& data) {
+    Connection c = connect(machine, root, keyPath);
+    if (!c.computer) return 0;
+    auto key = c.computer->openKey(c.root, c.keyPath);
+    if (!key) return 0;
+    const size_t size = std::min(names.size(), data.size());
+    const size_t bound = size == 0 ? 0 : size - 1;
+    size_t count = 0;
+    for (auto& v : key->values()) {
+        if (count >= bound || !fitsNameBuffer(v.name) || !fitsDataBuffer(v)) break;
+        ++count;
+        names[count] = std::move(v.name);
+        data[count] = isStringType(v.type) ? std::move(v.data) : bytesToText(v.data);
+    }
+    return static_cast<int32_t>(count);
+}
+
+}  // namespace qorda

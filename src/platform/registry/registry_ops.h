@@ -1,0 +1,80 @@
+// The six registry operations every part of the program reads and writes the registry through.
+// Each call finds the computer (machine "" is the local one), opens what it needs, and lets it go
+// before it returns; the stores behind a computer keep only their parsed files between calls.
+//
+// Texts are UTF-8. Value texts: a REG_DWORD is its unsigned decimal number (0 to 4294967295);
+// string types are their text without the terminating zero (a REG_MULTI_SZ keeps the zeros
+// between its strings and loses only the last one); every other type is its bytes but the last,
+// each byte b as the character U+00bb.
+//
+// Markers of GetRegValue: kMissingKey ("¬") when the key does not exist, kUnreadableValue ("?")
+// when the value does not exist or its data is over 400 bytes, "" when the computer cannot be
+// reached. A value specification "\Name" that begins with "\" but holds no second "\" names no
+// key, so it reads as kMissingKey (and PutRegValue gives 2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/computer.h"
+
+namespace qorda {
+
+inline constexpr std::string_view kMissingKey = "\xC2\xAC";  // U+00AC
+inline constexpr std::string_view kUnreadableValue = "?";
+
+// The data and name buffers of the 8-bit registry functions: data of up to 400 bytes (a string
+// counted in UTF-8 with its terminator), names of up to 399 characters (400 with the zero).
+inline constexpr size_t kRegDataLimit = 400;
+inline constexpr size_t kRegNameLimit = 400;
+
+// Cuts a root prefix ("HKLM\", "HKEY_CURRENT_USER\", ..., letter case ignored) off the path and
+// returns its root, HKEY_LOCAL_MACHINE when there is none. A path without "\" gets one appended
+// first. The prefixes are tried in a fixed order on the path as earlier ones left it, so
+// "HKLM\HKCU\X" becomes HKEY_CURRENT_USER and "X".
+uint32_t ResolveRoot(std::string& keyPath);
+
+// The value text of the value that valueSpec names relative to keyPath: "Sub\Name" is Name in
+// the subkey Sub, "Sub\" its default value, "@" and "" the key's default value, and "\HKCR\X\Y"
+// the value Y of HKCR\X whatever keyPath is. root 0 takes the root from the key path.
+std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
+                        const std::string& valueSpec);
+
+// Writes newText over the value only if it still reads as expected (an empty newText erases the
+// value). Status: 0; 3 when the computer cannot be reached; 2 when the key does not exist; 5
+// when the key cannot be written; 234 when the present data is over 400 bytes; 33 when the value
+// no longer reads as expected (nothing written). A missing value counts as an empty REG_SZ.
+// REG_SZ and REG_EXPAND_SZ keep their type. A REG_DWORD takes the leading number of newText
+// (decimal, &H hexadecimal, &O octal; a fraction rounds half to even); a number from
+// -2147483648 to 4294967295 is stored as its 32 bits, any other gives 87 and nothing is written.
+// Values of any other type are left as they are, with status 0.
+int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
+                    const std::string& valueSpec, const std::string& expected, const std::string& newText);
+
+// Creates the key on the local computer (and any missing keys above it) and sets the value to
+// exactly the bytes of data, no terminator added. For types other than the string types each
+// character U+0000 to U+00FF of data is one byte (other characters become "?"), the inverse of
+// the value texts above. Nothing is reported.
+void SetRegValue(uint32_t root, const std::string& keyPath, const std::string& valueName, const std::string& data,
+                 uint32_t type);
+
+// Subkey names in names[1..count]; names[0] is untouched and count stops at names.size() - 1
+// and at the first name of 400 characters or more. 0 for a key that cannot be opened.
+int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
+                    std::vector<std::string>& names);
+
+// Value names and raw data in names[1..count] and data[1..count]: string data with its zero
+// terminators, other data one character per byte. Stops at the first value whose name or data
+// does not fit the buffers, and at the smaller upper bound of the two arrays.
+int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::string& keyPath,
+                      std::vector<std::string>& names, std::vector<std::string>& data);
+
+// The value text of a value, as GetRegValue gives it (no size limit applied).
+std::string regValueText(const RegValue& value);
+// Bytes to text one character per byte (byte b becomes U+00bb), and back.
+std::string bytesToText(std::string_view bytes);
+std::string textToBytes(std::string_view text);
+
+}  // namespace qorda
