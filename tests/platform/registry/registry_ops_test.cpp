@@ -281,10 +281,12 @@ TEST_F(PrefixA, InstalledProductsAndClasses) {
     EXPECT_EQ(GetRegValue("", 0, "x", "\\HKCR\\CLSID\\{0000002F-0000-0000-C000-000000000046}\\InprocServer32\\"),
               "C:\\windows\\system32\\oleaut32.dll");
 
+    // 594 classes have a section of their own in system.reg, as does CLSID\CLSID; 7 more exist
+    // only as the parents of deeper sections.
     std::vector<std::string> names(1000);
-    EXPECT_EQ(EnumRegKeys("", 0, "software\\classes\\clsid", names), 594);
+    EXPECT_EQ(EnumRegKeys("", 0, "software\\classes\\clsid", names), 602);
     std::vector<std::string> merged(1000);
-    EXPECT_EQ(EnumRegKeys("", 0, "HKCR\\CLSID", merged), 594);
+    EXPECT_EQ(EnumRegKeys("", 0, "HKCR\\CLSID", merged), 602);
     EXPECT_EQ(merged, names);
 }
 
