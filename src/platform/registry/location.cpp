@@ -138,7 +138,10 @@ std::shared_ptr<Computer> openWinePrefix(const fs::path& folder) {
     if (isFile(user)) {
         if (auto store = b.add(HKEY_CURRENT_USER, "", *user, true)) {
             const std::string sid = wineUserSid(*user);
-            if (!sid.empty()) b.mount(HKEY_USERS, sid, store, {});
+            if (!sid.empty()) {
+                b.mount(HKEY_USERS, sid, store, {});
+                b.mount(HKEY_USERS, sid + "_Classes", store, "Software\\Classes");
+            }
         }
     }
     auto userdef = childNoCase(folder, "userdef.reg");

@@ -1,7 +1,8 @@
 // Where a computer's registry comes from: a folder recognised by what it holds.
 //
-// - a Wine prefix: a folder with system.reg (HKLM), user.reg (HKCU and HKUS\<its SID>) and
-//   userdef.reg (HKUS\.DEFAULT); drives from its dosdevices links (else C: is drive_c);
+// - a Wine prefix: a folder with system.reg (HKLM), user.reg (HKCU, HKUS\<its SID> and
+//   HKUS\<its SID>_Classes) and userdef.reg (HKUS\.DEFAULT); drives from its dosdevices links
+//   (else C: is drive_c);
 // - an installation root: a folder with Windows/System32/config/SOFTWARE (letter case ignored in
 //   every component); HKCU is its only user profile's NTUSER.DAT and UsrClass.dat, or the
 //   profile named by the user argument; C: is the folder itself;

@@ -107,6 +107,7 @@ TEST_F(EdgePrefix, GetRegValueTextsAndMarkers) {
         {"HKCU\\Software\\Pellam\\Qorda", "Mark", "user side"},
         {"HKUS\\S-1-5-21-0-0-0-1000\\Software\\Pellam\\Qorda", "Mark", "user side"},
         {"HKUS\\.DEFAULT\\Control Panel\\Desktop", "Wallpaper", "default wallpaper"},
+        {"HKUS\\S-1-5-21-0-0-0-1000_Classes\\.qtest", "", "user"},
     };
     for (const auto& c : cases) EXPECT_EQ(GetRegValue("", 0, c.key, c.spec), c.want) << c.key << " | " << c.spec;
 }
