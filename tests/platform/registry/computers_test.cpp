@@ -202,6 +202,9 @@ TEST(Computers, LocalFallsBackToWineThenToTheDefaultRegistry) {
         resetComputers();
         auto local = computerNamed("");
         EXPECT_EQ(local->location(), temp / "data/qorda/registry");
+        ASSERT_TRUE(local->reachable()) << local->reason();  // created from the demo registry
+        EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber"), "7601");
+        EXPECT_TRUE(std::filesystem::is_regular_file(temp / "data/qorda/registry/userdef.reg"));
     }
     resetComputers();
 }
