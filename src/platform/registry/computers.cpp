@@ -78,7 +78,10 @@ std::shared_ptr<Computer> findLocal() {
 
 std::shared_ptr<Computer> findRemote(std::string_view machine) {
     const std::string file = computersFilePath();
-    const std::string location = ReadIniValue(file, "Computers", machine);
+    // Windows takes a computer name with or without the two backslashes before it.
+    std::string_view name = machine;
+    while (!name.empty() && name.front() == '\\') name.remove_prefix(1);
+    const std::string location = ReadIniValue(file, "Computers", name);
     if (location.empty())
         return std::make_shared<UnreachableComputer>(
             std::string(machine), "The computer " + std::string(machine) + " is not listed in the [Computers] section of " + file);

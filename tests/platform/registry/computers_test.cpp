@@ -172,6 +172,7 @@ TEST(Computers, NamedComputersAndTheLocalSearch) {
     EXPECT_EQ(computerNames(), (std::vector<std::string>{"edge", "rel", "broken", "far"}));
     EXPECT_EQ(GetRegValue("EDGE", 0, "Software\\Edge", "Str"), "abc");
     EXPECT_EQ(GetRegValue("rel", 0, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(GetRegValue("\\\\edge", 0, "Software\\Edge", "Str"), "abc");
     EXPECT_EQ(computerNamed("edge"), computerNamed("Edge"));  // cached by name
     EXPECT_FALSE(computerNamed("broken")->reachable());
     EXPECT_FALSE(computerNamed("far")->reachable());
