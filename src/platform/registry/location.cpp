@@ -133,7 +133,10 @@ std::map<char, std::string> wineDrives(const fs::path& prefix) {
 
 std::shared_ptr<Computer> openWinePrefix(const fs::path& folder) {
     Builder b(folder.string());
-    b.add(HKEY_LOCAL_MACHINE, "", *childNoCase(folder, "system.reg"), true);
+    // Looked up again: the folder may have changed since it was recognised.
+    auto system = childNoCase(folder, "system.reg");
+    if (!isFile(system)) b.fail((folder / "system.reg").string() + " is missing");
+    else b.add(HKEY_LOCAL_MACHINE, "", *system, true);
     auto user = childNoCase(folder, "user.reg");
     if (isFile(user)) {
         if (auto store = b.add(HKEY_CURRENT_USER, "", *user, true)) {
@@ -210,8 +213,12 @@ std::string profileSid(const std::shared_ptr<RegistryStore>& software, const std
 
 std::shared_ptr<Computer> openInstallationRoot(const fs::path& root, const std::string& user) {
     Builder b(root.string());
-    const fs::path config = *descendNoCase(root, {"Windows", "System32", "config"});
-    auto software = addMachineHives(b, config);
+    auto config = descendNoCase(root, {"Windows", "System32", "config"});
+    if (!config) {
+        b.fail((root / "Windows/System32/config").string() + " is missing");
+        return b.finish({});
+    }
+    auto software = addMachineHives(b, *config);
 
     auto profiles = userProfiles(root);
     const Profile* chosen = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_test_support.h"
 
@@ -249,6 +252,23 @@ TEST_F(EdgePrefix, SetRegValueCreatesKeysAndWritesExactBytes) {
     key = computerNamed("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
     EXPECT_EQ(key->value("Raw")->data, "\xFF\x01");
     EXPECT_EQ(key->value("Raw")->type, REG_BINARY);
+}
+
+TEST_F(EdgePrefix, EveryCallSeesTheFileAsItIsNow) {
+    ASSERT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "abc");
+    // Another program rewrites the file (new size and time) behind the cached computer's back.
+    std::string text;
+    {
+        std::ifstream in(prefix + "/system.reg", std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("\"Str\"=\"abc\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "\"Str\"=\"changed outside\"");
+    std::ofstream(prefix + "/system.reg", std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "changed outside");
+    std::vector<std::string> names(3), data(3);
+    EXPECT_EQ(EnumRegValues("", 0, "Software\\Edge\\Sub", names, data), 2);
 }
 
 TEST(RegistryOps, UnreachableComputer) {
