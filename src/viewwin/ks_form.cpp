@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <system_error>
+
+#include <stdlib.h>
 
 #include "engine/match_list.h"
+#include "viewwin/excel_export.h"
 #include "model/std_view.h"
 #include "platform/text/text_helpers.h"
 
@@ -338,6 +343,34 @@ void KSForm::Copy2clip() {
     }
     ui_.setClipboardText(text);
     ui_.setWaitCursor(false);
+}
+
+namespace {
+
+// One private folder per run for the workbooks handed to the spreadsheet application.
+std::string runExportFolder() {
+    static std::string folder = [] {
+        std::error_code ec;
+        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "qorda-export-XXXXXX").string();
+        return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }();
+    return folder;
+}
+
+}  // namespace
+
+void KSForm::OpenExcel() {
+    selectall();
+    Copy2clip();
+    ExcelLink& link = excelLink();
+    const std::string folder = link.folder.empty() ? runExportFolder() : link.folder;
+    const int counter = link.sheetCounter + 1;
+    const std::string name = "Gridlane" + std::to_string(counter);
+    const std::string path = folder + "/" + name + ".xlsx";
+    bool ok = !folder.empty() && writeWorkbook(path, name, FlxList);
+    if (ok) link.sheetCounter = counter;
+    if (ok && link.openWithDesktop) ok = ui_.openWithDesktop(path);
+    if (!ok) ui_.messageBox("Excel not started");
 }
 
 bool KSForm::transpose(const KSForm& source) {

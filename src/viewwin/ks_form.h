@@ -69,6 +69,9 @@ public:
     void AutoMatch(int silent);
     void selectall();
     void Copy2clip();
+    // The whole table into a new workbook (sheet "Gridlane" + the run's counter), opened with the
+    // desktop's spreadsheet application; "Excel not started" when that cannot be done.
+    void OpenExcel();
     // Fills this new window with the source's table turned by 90 degrees; false when it cannot.
     bool transpose(const KSForm& source);
 

@@ -1,0 +1,85 @@
+#include "viewwin/excel_export.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace qorda {
+namespace {
+
+constexpr size_t kMaxCellChars = 32767;
+
+// Cell texts may hold anything; the workbook's XML takes only valid UTF-8 without NUL.
+std::string cellText(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size() && chars < kMaxCellChars; ++chars) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        if (!ok) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (c == 0)
+            out += ' ';
+        else
+            out.append(s, i, len);
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace
+
+ExcelLink& excelLink() {
+    static ExcelLink link;
+    return link;
+}
+
+bool isPlainNumber(const std::string& t) {
+    size_t i = 0, digits = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    size_t intStart = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    size_t intLen = i - intStart;
+    if (intLen == 0 || (intLen > 1 && t[intStart] == '0')) return false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        size_t frac = 0;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++frac, ++digits;
+        if (frac == 0 || t.back() == '0') return false;  // "1." and "1.50" would not read back the same
+    }
+    return i == t.size() && digits <= 15;
+}
+
+bool writeWorkbook(const std::string& path, const std::string& sheetName, const Grid& grid) {
+    const std::string temp = path + ".part-" + std::to_string(::getpid());
+    lxw_workbook* book = workbook_new(temp.c_str());
+    if (!book) return false;
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+    bool ok = sheet != nullptr;
+    const int rows = grid.Rows() < LXW_ROW_MAX ? grid.Rows() : LXW_ROW_MAX;
+    const int cols = grid.Cols() < LXW_COL_MAX ? grid.Cols() : LXW_COL_MAX;
+    for (int r = 0; ok && r < rows; ++r) {
+        for (int c = 0; ok && c < cols; ++c) {
+            const std::string& t = grid.TextMatrix(r, c);
+            if (t.empty()) continue;
+            lxw_error e = isPlainNumber(t) ? worksheet_write_number(sheet, r, c, std::strtod(t.c_str(), nullptr), nullptr)
+                                           : worksheet_write_string(sheet, r, c, cellText(t).c_str(), nullptr);
+            ok = e == LXW_NO_ERROR;
+        }
+    }
+    ok = workbook_close(book) == LXW_NO_ERROR && ok;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+}  // namespace qorda
