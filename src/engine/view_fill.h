@@ -80,6 +80,10 @@ public:
     void FillClasses(const std::string& computer);
     // Shows p percent at the end of the caption while filling.
     void ShowProgress(int p);
+    // The INI file at path as a matrix: one row per section, one column per distinct key.
+    void FillIniMatrix(const std::string& path);
+    // True while a fill of this window is on the stack (it may be yielding).
+    bool running() const { return running_ > 0; }
 
     // The window's caption.
     std::string caption;
@@ -93,13 +97,13 @@ protected:
     // Window behaviour the view window supplies (fitting the window to the table, repainting).
     virtual void FlexResize() {}
     virtual void repaint() {}
-    // The INI matrix and the folder listing of path views.
-    virtual void FillIniMatrix(const std::string& /*path*/) {}
     // Lists the files of a path view into RowKeys/RowCount; false when the folder holds nothing.
     virtual bool listPathRows(int level);
 
     UiHost& ui_;
     MainWindowState& main_;
+
+    int running_ = 0;
 
 private:
     void endFill();

@@ -18,39 +18,54 @@ int32_t saturate32(double v) {
 
 }  // namespace
 
+size_t TokenCursor::findEnd() {
+    const size_t len = text_.size();
+    bool inQuote = false;
+    size_t j = start_;
+    for (;;) {
+        size_t a = j <= len ? text_.find(sep_, j) : npos;
+        if (a == npos) return npos;
+        size_t q = noMoreQuotes_ ? npos : text_.find('"', j);
+        if (q == npos) {
+            noMoreQuotes_ = true;
+            q = a;
+        }
+        if (q >= a && !inQuote) return a;
+        inQuote = !inQuote;
+        j = q + 1;
+    }
+}
+
+void TokenCursor::advance(size_t a) {
+    start_ = a + sep_.size();
+    if (sep_ == " ")
+        while (start_ < text_.size() && text_[start_] == ' ') ++start_;
+}
+
+bool TokenCursor::next(std::string& field) {
+    if (exhausted_ || sep_.empty()) return false;
+    size_t a = findEnd();
+    size_t end = a == npos ? text_.size() : a;
+    field = end > start_ ? std::string(trimBlanks(text_.substr(start_, end - start_))) : std::string();
+    if (a == npos)
+        exhausted_ = true;
+    else
+        advance(a);
+    return true;
+}
+
 std::string GetToken(std::string_view text, std::string_view sep, int n) {
     if (sep.empty() || n < 0) return {};
-    const size_t len = text.size();
-    // Positions are 0-based here; "none" is npos. `start` is where field i begins.
-    size_t start = 0;
-    size_t a = npos;
-    bool noMoreQuotes = false;  // once a quote search fails, every later one (further right) fails too
-    for (int i = 0; i <= n; ++i) {
-        bool inQuote = false;
-        size_t j = start;
-        for (;;) {
-            a = j <= len ? text.find(sep, j) : npos;
-            if (a == npos) break;
-            size_t q = noMoreQuotes ? npos : text.find('"', j);
-            if (q == npos) {
-                noMoreQuotes = true;
-                q = a;
-            }
-            if (q >= a && !inQuote) break;
-            inQuote = !inQuote;
-            j = q + 1;
-        }
-        if (a == npos && i == n) a = len;
-        if (i < n) {
-            if (a == npos) return {};
-            start = a + sep.size();
-        }
+    TokenCursor cursor(text, sep);
+    for (int i = 0; i < n; ++i) {
+        size_t a = cursor.findEnd();
         if (a == npos) return {};
-        if (sep == " ")
-            while (start < len && text[start] == ' ') ++start;
+        cursor.advance(a);
     }
-    if (sep == "=" && n == 1) a = len;
-    if (a != npos && a > start) return std::string(trimBlanks(text.substr(start, a - start)));
+    size_t a = cursor.findEnd();
+    if (a == npos || (sep == "=" && n == 1)) a = text.size();
+    const size_t start = cursor.start();
+    if (a > start) return std::string(trimBlanks(text.substr(start, a - start)));
     return {};
 }
 

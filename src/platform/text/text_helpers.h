@@ -13,6 +13,26 @@ namespace qorda {
 // separator, and field 1 of an "=" split runs to the end of the text.
 std::string GetToken(std::string_view text, std::string_view sep, int n);
 
+// GetToken's fields one after another, for texts with many fields (each next() continues where
+// the last one ended, so walking all fields is linear). next() is false once the last field,
+// the one with no separator after it, has been taken.
+class TokenCursor {
+public:
+    TokenCursor(std::string_view text, std::string_view sep) : text_(text), sep_(sep) {}
+    bool next(std::string& field);
+    // Position of the separator that ends the current field, or npos.
+    size_t findEnd();
+    // Moves past the separator at position a (and a run of blanks for " ").
+    void advance(size_t a);
+    size_t start() const { return start_; }
+
+private:
+    std::string_view text_, sep_;
+    size_t start_ = 0;
+    bool noMoreQuotes_ = false;  // once a quote search fails, every later one (further right) fails too
+    bool exhausted_ = false;
+};
+
 // Replaces the first occurrence of find (case-sensitive) by replacement.
 void ReplaceFirst(std::string& text, std::string_view find, std::string_view replacement);
 

@@ -1,0 +1,119 @@
+// PlugView: the main window's logic. It owns the view windows, the program-wide switches, the
+// window placement (the program's one setting), the menu commands, the command interpreter that
+// other programs and a second start drive, and what happens to dropped files and folders.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/main_window_state.h"
+#include "platform/ui_host.h"
+#include "viewwin/ks_form.h"
+
+namespace qorda {
+
+inline constexpr const char* kSettingKey = "HKCU\\Software\\Pellam\\Qorda";
+inline constexpr const char* kSettingValue = "Window";
+inline constexpr int kDesignWidth = 13380;
+inline constexpr int kDesignHeight = 9315;
+
+class PlugView {
+public:
+    explicit PlugView(UiHost& ui);
+    virtual ~PlugView();
+
+    MainWindowState state;
+    // Placement in twips; the shell applies it and reports changes back.
+    int left = 0, top = 0, width = kDesignWidth, height = kDesignHeight;
+    bool maximized = false;
+    bool placementRead = false;  // a stored placement was applied at load
+    // qorda-cli neither reads nor writes the placement: a script must not change the registry it reads.
+    bool persistPlacement = true;
+    bool loaded = false;
+    bool closed = false;
+    bool exitRequested = false;  // "exit": handled once the current command string has run
+
+    // View windows, in creation order; the active one is the most recently activated.
+    std::vector<KSForm*> views() const;
+    KSForm* activeView() const { return active_; }
+
+    // Creates a view window, not shown yet.
+    KSForm* newView();
+    // Shows a view window: loads the main window first when needed, then the view (its first show
+    // fills it), and makes it the active one.
+    void show(KSForm* view);
+    void activate(KSForm* view);
+    // Closes a view window; a fill it is running stops and nothing touches the window afterwards.
+    void closeView(KSForm* view);
+
+    // Creates a view for other parts: a one- or two-digit definition is a catalogue number.
+    KSForm* NewKS(const std::string& computer, const std::string& definition, const std::string& dataVariable);
+
+    void Load();
+    void Close();
+
+    // The help text of the command line, and the message box that shows it.
+    static std::string helpText();
+    void DispHlp();
+    // Runs a command string; cancel becomes 1 when an "open" command failed.
+    void MDIForm_LinkExecute(const std::string& commands, int16_t& cancel);
+
+    // Menu commands.
+    void openLocallyInstalled();   // "&Locally Installed"
+    void openRegisteredControls(); // "&Registered Controls"
+    void openIniMatrix();          // "&Ini file as a matrix ..."
+    void openCustomView();         // "&Open a custom view ..."
+    void openCustomViewFile(const std::string& path);
+    void saveViewAs();             // "&Save view as ..."
+    void closeActive();            // "&Close"
+    void listSwitch(int i);        // "&Standard list   " / "&Detailed list"
+    void matchSwitch();            // "S&how Match column"
+    void sizeSwitch();             // "&Maximize"
+    void cancel();                 // "&Cancel"
+    void refresh();                // "&Refresh   "
+    void fitToTable();             // "&Fit to table   "
+    void transposeActive();        // "&Transpose"
+    void toggleSort();             // "Toggle sort &order"
+    void setMatchList();           // "Set &Match list"
+    void selectAll();              // "&Select all"
+    void copy();                   // "&Copy "
+    void openInExcel();            // "Open in E&xcel"
+    // Files and folders dropped on the main window, one view window each.
+    void drop(const std::vector<std::string>& items);
+
+    // A file on a view window that has not been shown: ".qrd" opens as a custom view, any other
+    // existing file as an INI matrix. 1 when the file does not exist (the window is closed).
+    int OpeniniFile(KSForm* view, const std::string& path);
+    // The platform's file dialog on the UI host; "" when cancelled. startFolder follows the choice.
+    std::string FileDialog(std::string& fileName, const std::string& title, std::string& startFolder,
+                           const std::string& filter, const std::string& defaultExt);
+
+protected:
+    // The shell attaches a widget to each new view window.
+    virtual std::unique_ptr<KSForm> makeView();
+    // The splash window's wait at the end of Load.
+    virtual void waitSplash() {}
+    UiHost& ui_;
+
+private:
+    bool ChooseIniFile();
+    void purgeClosed();
+
+    std::vector<std::unique_ptr<KSForm>> views_;
+    std::vector<std::unique_ptr<KSForm>> closedViews_;  // kept until their fill has returned
+    std::vector<KSForm*> activation_;                    // most recent last
+    KSForm* active_ = nullptr;
+};
+
+// Removes one character of set from each end of text (at most one each); returns the result.
+std::string StripEnds(std::string& text, std::string_view set);
+// Replaces every occurrence of find, scanning on behind each replacement.
+void ReplaceAll(std::string& text, std::string_view find, std::string_view replacement);
+// An existing normal file (not hidden, not a folder); false for "".
+bool FileExists(const std::string& path);
+// An existing folder (a normal file also counts); false for "".
+bool DirExists(const std::string& path);
+
+}  // namespace qorda
