@@ -1,12 +1,116 @@
-// qorda-cli: the program without a window.
+// qorda-cli: the program without a window. It runs the start-up on the core with the scripted UI
+// host and prints the active view's whole table (tab-separated, CR LF) to standard output.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+
+#include "mainwin/instance_channel.h"
+#include "mainwin/plug_view.h"
+#include "mainwin/startup.h"
+#include "platform/scripted_ui_host.h"
+#include "viewwin/excel_export.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qorda-cli [options] ARGUMENT\n"
+    "  ARGUMENT            a command string such as \"[OpenLocal][Detail 1]\", a .qrd custom view file,\n"
+    "                      any other file (shown as an INI matrix), a folder (its contents view),\n"
+    "                      or a help switch (/? prints the command help)\n"
+    "  --registry LOCATION the local computer: a Wine prefix, a Windows installation or a folder of hives\n"
+    "  --input TEXT        the answer to the next input box (repeatable; default: empty)\n"
+    "  --answer yes|no|ok|cancel  the answer to the next question (repeatable; default: its default button)\n"
+    "  --excel-dir DIR     where OutExcel writes its workbooks (they are not opened)\n"
+    "  --send TEXT         hand TEXT to the running program: exit 0 accepted, 1 refused, 3 no instance\n";
+
+int usage(const std::string& why) {
+    std::cerr << "qorda-cli: " << why << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argv;
-    if (argc < 2) {
-        std::cerr << "usage: qorda-cli [options] ARGUMENT\n";
-        return 2;
+    using namespace qorda;
+    ScriptedUiHost ui;
+    ui.echo = &std::cerr;
+    std::string argument;
+    bool haveArgument = false;
+    std::string excelDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--registry") {
+            if (!value(v)) return usage("--registry needs a location");
+            ::setenv("QORDA_REGISTRY", v.c_str(), 1);
+        } else if (a == "--input") {
+            if (!value(v)) return usage("--input needs a text");
+            ui.inputs.push_back(v);
+        } else if (a == "--answer") {
+            if (!value(v)) return usage("--answer needs yes, no, ok or cancel");
+            if (v == "yes") ui.answers.push_back(MsgAnswer::Yes);
+            else if (v == "no") ui.answers.push_back(MsgAnswer::No);
+            else if (v == "ok") ui.answers.push_back(MsgAnswer::Ok);
+            else if (v == "cancel") ui.answers.push_back(MsgAnswer::Cancel);
+            else return usage("--answer takes yes, no, ok or cancel");
+        } else if (a == "--excel-dir") {
+            if (!value(excelDir)) return usage("--excel-dir needs a folder");
+        } else if (a == "--send") {
+            if (!value(v)) return usage("--send needs a text");
+            switch (sendToInstance(v)) {
+                case SendResult::Accepted: return 0;
+                case SendResult::Refused: return 1;
+                case SendResult::NoInstance: return 3;
+            }
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            return 0;
+        } else if (a.rfind("--", 0) == 0) {
+            return usage("unknown option " + a);
+        } else if (haveArgument) {
+            return usage("only one ARGUMENT");
+        } else {
+            argument = a;
+            haveArgument = true;
+        }
     }
-    std::cerr << "qorda-cli: views are not available yet\n";
-    return 1;
+    if (!haveArgument) return usage("no ARGUMENT");
+
+    ExcelLink& link = excelLink();
+    link.openWithDesktop = false;
+    link.folder = excelDir;
+
+    std::string trimmed = argument;
+    size_t lead = trimmed.find_first_not_of(' ');
+    trimmed = lead == std::string::npos ? std::string() : trimmed.substr(lead);
+    if (isHelpSwitch(trimmed)) {
+        std::cout << PlugView::helpText();
+        return 0;
+    }
+
+    PlugView main(ui);
+    main.persistPlacement = false;
+    int status = 0;
+    struct stat st;
+    if (::stat(argument.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        main.drop({argument});
+    } else {
+        StartOutcome out = StartUp(main, argument, StartUpOptions{false});
+        status = out.cancel != 0 || main.iniFileFailed ? 1 : 0;
+    }
+    if (KSForm* view = main.activeView(); view && !main.closed) {
+        view->selectall();
+        view->Copy2clip();
+        std::cout.write(ui.clipboard.data(), static_cast<std::streamsize>(ui.clipboard.size()));
+    }
+    std::cout.flush();
+    return status;
 }

@@ -33,11 +33,7 @@ ViewFill::ViewFill(UiHost& ui, MainWindowState& main) : ui_(ui), main_(main) {
 
 ViewFill::~ViewFill() = default;
 
-const ColumnDef& ViewFill::column(int i) const {
-    static const ColumnDef empty;
-    if (i < -2 || i > kLastColumn) return empty;
-    return columns[i];
-}
+const ColumnDef& ViewFill::column(int i) const { return static_cast<const ColumnTable&>(columns)[i]; }
 
 std::string ViewFill::PlDat(int j) const {
     if (j < 0) return {};
@@ -54,7 +50,7 @@ void ViewFill::StrVVar(std::string& s) const {
         if (p == std::string::npos) return;
         if (p + 2 < s.size() && s[p + 2] == '%') {
             int c = ColIndex(s[p + 1]);
-            const std::string value = (c >= 0 && c <= kLastColumn) ? RowVals[c] : std::string();
+            const std::string value = (c >= 0 && c <= ColumnTable::kLast) ? RowVals[c] : std::string();
             s.replace(p, 3, value);
             if (++replaced > 4096 || s.size() > kMaxReplacedLength) return;
         }
@@ -236,7 +232,7 @@ void ViewFill::fillflex() {
             cut = true;
             break;
         }
-        ColMap[k] = static_cast<int16_t>(c > kLastColumn ? kLastColumn + 1 : c);
+        ColMap[k] = static_cast<int16_t>(c > ColumnTable::kLast ? ColumnTable::kLast + 1 : c);
         if (match) ColMap[++k] = -1;
         ++k;
     }
@@ -251,7 +247,7 @@ void ViewFill::fillflex() {
         FlxList.setColWidth(k, column(c).Width);
         if (k > 0) FlxList.setColAlignment(k, 1);
         std::string header;
-        if (c >= -2 && c <= kLastColumn) {
+        if (c >= -2 && c <= ColumnTable::kLast) {
             ColumnDef& def = columns[c];
             if (c >= 0 && def.Header.empty()) def.Header = def.Data;
             if (c >= 0 && findNoCase(PlDat(c), "size") != std::string::npos) FlxList.setColAlignment(k, 7);
@@ -281,7 +277,7 @@ void ViewFill::fillflex() {
         }
         for (k = 0; k < cols; ++k) {
             int c = std::abs(ColMap[k]);
-            if (c <= kLastColumn) RowVals[c].clear();
+            if (c <= ColumnTable::kLast) RowVals[c].clear();
         }
         RowVals[0] = RowKeys[r];
         int acc = 0;
@@ -289,7 +285,7 @@ void ViewFill::fillflex() {
         bool rejected = false;
         for (k = 0; k < cols && !rejected; ++k) {
             const int c = ColMap[k];
-            if (c > kLastColumn) {
+            if (c > ColumnTable::kLast) {
                 RowCells[k + 1].clear();
                 continue;
             }

@@ -157,6 +157,7 @@ void PlugView::Load() {
         if (OpeniniFile(v, state.IniFile) == 1) {
             ui_.messageBox("Could not open " + state.IniFile);
             state.IniFile.clear();
+            iniFileFailed = true;
         } else if (ExtOf(state.IniFile) == "ini") {
             v->windowState = WindowState::Maximized;
             if (active_ == v) v->Activate();

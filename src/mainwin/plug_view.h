@@ -33,7 +33,8 @@ public:
     bool persistPlacement = true;
     bool loaded = false;
     bool closed = false;
-    bool exitRequested = false;  // "exit": handled once the current command string has run
+    bool exitRequested = false;
+    bool iniFileFailed = false;  // the file given at start could not be opened  // "exit": handled once the current command string has run
 
     // View windows, in creation order; the active one is the most recently activated.
     std::vector<KSForm*> views() const;
@@ -53,6 +54,7 @@ public:
 
     void Load();
     void Close();
+    UiHost& messageHost() { return ui_; }
 
     // The help text of the command line, and the message box that shows it.
     static std::string helpText();

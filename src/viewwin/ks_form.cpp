@@ -156,7 +156,7 @@ int KSForm::ColR(int j) const {
 void KSForm::GetCurWidths() {
     const int last = std::min(FlxList.Cols() - 1, kMaxGridCols - 1);
     for (int i = 0; i <= last; ++i)
-        if (ColMap[i] >= 0 && ColMap[i] <= kLastColumn) columns[ColMap[i]].Width = FlxList.ColWidth(i);
+        if (ColMap[i] >= 0 && ColMap[i] <= ColumnTable::kLast) columns[ColMap[i]].Width = FlxList.ColWidth(i);
 }
 
 // ---- selection, sorting, status ----
