@@ -127,20 +127,12 @@ bool ViewFill::isPathBase(const std::string& base) const {
 
 bool ViewFill::listPathRows(int) { return false; }
 
-namespace {
-struct RunningMark {
-    int& depth;
-    explicit RunningMark(int& d) : depth(d) { ++depth; }
-    ~RunningMark() { --depth; }
-};
-}  // namespace
-
 void ViewFill::fillflex() {
     if (flexFilled == kFilling) {
         flexFilled = kStopRequested;
         return;
     }
-    RunningMark mark(running_);
+    RunningScope mark(running_);
     flexFilled = kFilling;
     FlxList.beginUpdate();  // the grid's viewers hear of the rows at the yield points and at the end
     ui_.setWaitCursor(true);

@@ -104,6 +104,12 @@ protected:
     MainWindowState& main_;
 
     int running_ = 0;
+    // Marks a fill as on the stack for as long as it lives.
+    struct RunningScope {
+        int& depth;
+        explicit RunningScope(int& d) : depth(d) { ++depth; }
+        ~RunningScope() { --depth; }
+    };
 
 private:
     void endFill();
