@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/file_info_cache.h"
+#include "platform/files/file_info.h"
 #include "engine/match_list.h"
 #include "engine/pack_guid.h"
 #include "engine/row_condition.h"
@@ -91,7 +91,7 @@ std::string ViewFill::GetD(int j, const std::string& keyPath) {
     return v;
 }
 
-std::string ViewFill::GetM(int j, const std::string& path, FileInfoCache& cache) {
+std::string ViewFill::GetM(int j, const std::string& path, MsiSummary& cache) {
     std::string spec = PlDat(j);
     StrCVar(spec);
     std::string v = FileInfo(cache, path, spec, PlugLoc);
@@ -253,7 +253,7 @@ void ViewFill::fillflex() {
 
     const bool registryView = PlugLoc.empty();
     int n = 0;
-    FileInfoCache cache;
+    MsiSummary cache;
     for (int r = 1; r <= RowCount; ++r) {
         if (!Machine.empty() || r % 10 == 0) {
             FlxList.flushUpdates();
@@ -273,7 +273,7 @@ void ViewFill::fillflex() {
         }
         RowVals[0] = RowKeys[r];
         int acc = 0;
-        cache.clear();
+        cache.reset();
         bool rejected = false;
         for (k = 0; k < cols && !rejected; ++k) {
             const int c = ColMap[k];
@@ -297,7 +297,7 @@ void ViewFill::fillflex() {
             }
             if (c >= 0) RowCells[k + 1] = RowVals[c];
         }
-        cache.clear();
+        cache.reset();
         if (!rejected && acc <= 0) {
             ++n;
             RowCells[1] = std::to_string(n);

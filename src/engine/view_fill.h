@@ -18,7 +18,7 @@
 
 namespace qorda {
 
-class FileInfoCache;
+class MsiSummary;
 
 inline constexpr const char* kDefaultBaseKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr int kMaxRowKeys = 9000;
@@ -75,7 +75,7 @@ public:
     void StrVVar(std::string& s) const;
     // The value of column j for the registry key at keyPath / for the file at path.
     std::string GetD(int j, const std::string& keyPath);
-    std::string GetM(int j, const std::string& path, FileInfoCache& cache);
+    std::string GetM(int j, const std::string& path, MsiSummary& cache);
     // The registered controls of a computer, written straight into the grid.
     void FillClasses(const std::string& computer);
     // Shows p percent at the end of the caption while filling.
