@@ -10,6 +10,7 @@
 
 #include "engine/match_list.h"
 #include "viewwin/excel_export.h"
+#include "model/custom_view.h"
 #include "model/std_view.h"
 #include "platform/text/text_helpers.h"
 
@@ -305,6 +306,13 @@ void KSForm::KeyPress(int key) {
         MouseUp(kLeftButton, 0, 0, 0);
     }
     KeyState = 0;
+}
+
+void KSForm::SaveColsAs(const std::string& path) {
+    const std::string newCaption = WriteCustomView(path, vwHead, columns, TwipsX);
+    if (newCaption.empty()) return;
+    ModeCus = path;
+    caption = newCaption;
 }
 
 // ---- match list, export, transpose ----

@@ -65,6 +65,10 @@ public:
     void KeyUp(int key, int shift);
     void KeyPress(int key);
 
+    // Writes the view's head and columns into the custom view file at path (the name comes from the
+    // save dialog); the caption then names the file.
+    void SaveColsAs(const std::string& path);
+
     // Match list, export, transpose.
     void AutoMatch(int silent);
     void selectall();
