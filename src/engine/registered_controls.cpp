@@ -59,8 +59,8 @@ void ViewFill::FillClasses(const std::string& computer) {
         if (flag.empty() && !(detailed && utf8Length(typeLib) > 1)) continue;
         // A missing default value or type library shows as an empty cell, not as the layer's marker.
         std::string description = GetRegValue(computer, 0, key, "");
-        if (description == "?" || description == "\xC2\xAC") description.clear();
-        if (typeLib == "?" || typeLib == "\xC2\xAC") typeLib.clear();
+        if (description == kUnreadableValue || description == kMissingKey) description.clear();
+        if (typeLib == kUnreadableValue || typeLib == kMissingKey) typeLib.clear();
         std::string file = GetRegValue(computer, 0, key + "\\InProcServer32", "");
         if (utf8Length(file) < 2) file.clear();
         if (file.empty()) {

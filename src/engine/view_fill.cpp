@@ -15,7 +15,6 @@ namespace qorda {
 namespace {
 
 constexpr const char* kVersionKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
-constexpr const char* kMissingKey = "\xC2\xAC";  // the registry layer's "key does not exist"
 
 bool endsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
