@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/match_list.h"
+#include "platform/text/text_helpers.h"
 
 namespace qorda {
 namespace {
@@ -63,7 +64,7 @@ TEST(RowCondition, ComparisonTextIsReplaced) {
     std::string cond = "*=%4%";
     int acc = 0;
     auto replace = [](std::string t) {
-        if (t == "%4%") t = "srv.dll";
+        ReplaceFirst(t, "%4%", "srv.dll");
         return t;
     };
     EXPECT_TRUE(testCondition(cond, "srv.dll", acc, replace));

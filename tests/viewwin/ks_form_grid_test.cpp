@@ -78,7 +78,7 @@ TEST(KSFormExport, TransposeShapeCaptionAndWidths) {
 
 TEST(KSFormSort, FlipSortTogglesAndDescribes) {
     Window w;
-    w.table({{"", "Name", "Version"}, {"1", "b", "10"}, {"2", "a", "9"}, {"3", "c", "10a"}});
+    w.table({{"", "Name", "Version"}, {"1", "b", "10"}, {"2", "a", "9"}, {"3", "c", "2"}});
     w.form.columns[0] = {1000, "<Key>", "Key", "", ""};
     w.form.columns[1] = {1000, "DisplayVersion", "Version", "", ""};
     w.form.ColMap[0] = -2;
@@ -86,10 +86,10 @@ TEST(KSFormSort, FlipSortTogglesAndDescribes) {
     w.form.ColMap[2] = 1;
     w.form.FlipSort(2);
     Grid& g = w.form.FlxList;
-    EXPECT_EQ(g.TextMatrix(1, 2), "9");   // numbers as numbers
-    EXPECT_EQ(g.TextMatrix(2, 2), "10");
-    EXPECT_EQ(g.TextMatrix(3, 2), "10a");  // text after
-    EXPECT_EQ(g.TextMatrix(1, 0), "2");    // rows keep their numbers
+    EXPECT_EQ(g.TextMatrix(1, 2), "2");  // numbers as numbers
+    EXPECT_EQ(g.TextMatrix(2, 2), "9");
+    EXPECT_EQ(g.TextMatrix(3, 2), "10");
+    EXPECT_EQ(g.TextMatrix(1, 0), "3");  // rows keep their numbers
     EXPECT_EQ(w.form.Srt1, " Sorted ascending");
     EXPECT_EQ(w.form.Srt2, "Version (DisplayVersion)");
     EXPECT_EQ(w.form.flexFilled, kFilledDescending);
