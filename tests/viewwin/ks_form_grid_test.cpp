@@ -156,7 +156,7 @@ TEST(KSFormStatus, SelectionMessageCutsAt25Lines) {
     w.form.DblClick();
     w.form.MouseUp(kLeftButton, 0, 0, 0);
     ASSERT_EQ(w.ui.messages().size(), 1u);
-    const std::string& m = w.ui.messages()[0];
+    const std::string m = w.ui.messages()[0];
     EXPECT_EQ(m.rfind("Selected:\n", 0), 0u);
     EXPECT_NE(m.find("n25\retc.."), std::string::npos);
     EXPECT_EQ(m.find("n26"), std::string::npos);
