@@ -1,0 +1,265 @@
+// The fill of view windows on real registries: Wine's prefix-a, a folder of real hives, the demo
+// registry, and generated Wine files for the limits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <unistd.h>
+
+#include "engine/match_list.h"
+#include "model/std_view.h"
+#include "platform/registry/computers.h"
+#include "platform/scripted_ui_host.h"
+#include "viewwin/ks_form.h"
+
+namespace qorda {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kPrefixA = std::string(QORDA_TESTDATA) + "/wine/prefix-a";
+const std::string kRegipy = std::string(QORDA_TESTDATA) + "/hives/regipy";
+const std::string kHarbor = "{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}";
+
+class Fill : public ::testing::Test {
+protected:
+    void SetUp() override { useRegistry(kPrefixA); }
+    void TearDown() override {
+        setLocalRegistryLocation("");
+        resetComputers();
+        MatchList()[0].clear();
+    }
+    void useRegistry(const std::string& location) {
+        setLocalRegistryLocation(location);
+        MatchList()[0].clear();
+    }
+    // A view window as a new one is shown: loaded, then its first resize fills it.
+    std::unique_ptr<KSForm> open(int mode, const std::string& definition = {}, const std::string& dataVar = {}) {
+        main.m_Mode = mode;
+        auto f = std::make_unique<KSForm>(ui, main);
+        f->CGp = definition;
+        f->CusVar = dataVar;
+        f->Load();
+        f->Resize();
+        return f;
+    }
+    // Grid row whose column `col` holds text, or -1.
+    static int findRow(const KSForm& f, int col, const std::string& text) {
+        for (int r = 1; r < f.FlxList.Rows(); ++r)
+            if (f.FlxList.TextMatrix(r, col) == text) return r;
+        return -1;
+    }
+    static std::vector<std::string> row(const KSForm& f, int r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < f.FlxList.Cols(); ++c) cells.push_back(f.FlxList.TextMatrix(r, c));
+        return cells;
+    }
+    ScriptedUiHost ui;
+    MainWindowState main;
+};
+
+TEST_F(Fill, InstalledViewInBothLists) {
+    auto f = open(0);
+    EXPECT_EQ(f->caption, "Installed view - Local - v6.1.7601");
+    EXPECT_EQ(f->flexFilled, kFilledAscending);
+    // Row number, DisplayName, match column, version, publisher, location.
+    ASSERT_EQ(f->FlxList.Cols(), 6);
+    EXPECT_EQ(row(*f, 0), (std::vector<std::string>{"", "DisplayName", "!*", "Version", "Publisher", "Location"}));
+    int r = findRow(*f, 1, "Harbor Tools");
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 3), "2.4.1");
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 4), "Harbor Labs");
+    EXPECT_EQ(f->ShownKeys[std::stoi(f->FlxList.TextMatrix(r, 0))], kHarbor);
+    // The default match list is the local uninstall keys.
+    EXPECT_FALSE(matchListNeedsDefault());
+
+    main.ListModeDetail = 1;
+    f->fillflex();
+    r = findRow(*f, 1, kHarbor);
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(row(*f, 0)[1], "Key");
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 2), "Harbor Tools");
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 4), "2.4.1");
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 5), "2");  // VersionMajor, a REG_DWORD
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 6), "4");
+    // Sorting keeps the link from the row number to the row key.
+    f->FlipSort(2);
+    f->FlipSort(2);
+    r = findRow(*f, 2, "Harbor Tools");
+    EXPECT_EQ(f->ShownKeys[std::stoi(f->FlxList.TextMatrix(r, 0))], kHarbor);
+}
+
+TEST_F(Fill, ActiveXClassesKeepControlsOrTypeLibraries) {
+    auto f = open(0, StdView(2));
+    EXPECT_EQ(f->caption, "Class-IDs view - Local - v6.1.7601");
+    ASSERT_GT(f->FlxList.Rows(), 10);
+    // Standard order 01345: key, description, in-process server, ActX, TypeLib.
+    for (int r = 1; r < f->FlxList.Rows(); ++r) {
+        const std::string actx = f->FlxList.TextMatrix(r, 5), typeLib = f->FlxList.TextMatrix(r, 6);
+        EXPECT_TRUE(actx > "" || typeLib > "") << f->FlxList.TextMatrix(r, 1);
+    }
+    EXPECT_LT(f->FlxList.Rows() - 1, 594);  // classes with neither are dropped
+}
+
+TEST_F(Fill, RegisteredControlsSource) {
+    auto f = open(2);
+    EXPECT_EQ(f->caption, "Registered controls");
+    EXPECT_EQ(row(*f, 0), (std::vector<std::string>{"#", "Description", "Registered file", "CLS-ID"}));
+    main.ListModeDetail = 1;
+    f->fillflex();
+    EXPECT_EQ(f->caption, "Registered controls and ActiveX classes");
+    ASSERT_EQ(f->FlxList.Cols(), 6);
+    int r = findRow(*f, 3, "{000C1090-0000-0000-C000-000000000046}");
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 2), "C:\\Windows\\System32\\Msi.dll");
+    r = findRow(*f, 3, "{0002DF01-0000-0000-C000-000000000046}");
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(f->FlxList.TextMatrix(r, 4), " Svr");  // only a local server
+    // The class view is parsed so that the editor can take the window over.
+    EXPECT_EQ(f->vwHead[3], "Class-IDs");
+}
+
+TEST_F(Fill, ComponentsOfAProduct) {
+    auto f = open(0, StdView(3), kHarbor);
+    EXPECT_EQ(f->caption, "Components of " + kHarbor + " view - Local - v6.1.7601");
+    ASSERT_GT(f->FlxList.Rows(), 1);
+    for (int r = 1; r < f->FlxList.Rows(); ++r) EXPECT_FALSE(f->FlxList.TextMatrix(r, 2).empty());
+    // Without a data variable the user is asked; an empty answer stops the fill.
+    auto g = open(0, StdView(3));
+    EXPECT_EQ(ui.shown.back().text, "Enter the data variable:");
+    EXPECT_EQ(g->flexFilled, kFilledAscending);
+}
+
+TEST_F(Fill, ClassesSharingAnInProcessServer) {
+    // Two classes of prefix-a served by msi.dll.
+    auto f = open(0, StdView(4), "{000C1090-0000-0000-C000-000000000046}");
+    ASSERT_GT(f->FlxList.Rows(), 1);
+    const std::string server = f->FlxList.TextMatrix(1, 1);
+    EXPECT_NE(server.find("msi.dll"), std::string::npos);
+    for (int r = 1; r < f->FlxList.Rows(); ++r) EXPECT_EQ(f->FlxList.TextMatrix(r, 1), server);
+}
+
+TEST_F(Fill, TypedDefinitionOverServicesOfAHiveFolder) {
+    useRegistry(kRegipy);
+    const std::string def =
+        "HKLM\\SYSTEM\\ControlSet001\\Services,012345,012345,Services,|200,<key>,Key|250,DisplayName|250,ImagePath|"
+        "40,Start|40,Type|300,Description";
+    auto f = open(0, def);
+    ASSERT_GT(f->FlxList.Rows(), 400);
+    int r = findRow(*f, 1, "Tcpip");
+    ASSERT_GT(r, 0);
+    auto cells = row(*f, r);
+    EXPECT_NE(cells[3].find("tcpip.sys"), std::string::npos);
+    EXPECT_FALSE(cells[4].empty());
+    EXPECT_EQ(cells[4].find_first_not_of("0123456789"), std::string::npos);  // REG_DWORD as decimal
+}
+
+TEST_F(Fill, YieldsStopsAndTheEmptyOrder) {
+    // 594 class keys, local: a yield before every tenth row only.
+    auto f = open(0, "HKLM\\Software\\Classes\\CLSID,01,01,All,|200,<key>,Key|200,@,Description");
+    EXPECT_EQ(ui.yieldCount, 594 / 10);
+    // Esc at the third yield: the fill stops within ten rows and the grid keeps its row count.
+    ui.yieldCount = 0;
+    ui.yieldActions.push_back({});
+    ui.yieldActions.push_back({});
+    ui.yieldActions.push_back([&] { f->KeyPress(kKeyEscape); });
+    f->fillflex();
+    EXPECT_EQ(f->flexFilled, kFilledAscending);
+    EXPECT_EQ(f->FlxList.Rows(), 595);
+    EXPECT_FALSE(f->FlxList.TextMatrix(29, 1).empty());
+    EXPECT_TRUE(f->FlxList.TextMatrix(30, 1).empty());
+    // Refresh during a fill asks it to stop and starts nothing new.
+    ui.yieldActions.push_back([&] { f->fillflex(); });
+    f->fillflex();
+    EXPECT_TRUE(f->FlxList.TextMatrix(10, 1).empty());
+    // Closing the window while it yields: the fill ends at once.
+    ui.yieldActions.push_back([&] { f->Unload(); });
+    f->fillflex();
+    EXPECT_TRUE(f->closed);
+    EXPECT_FALSE(f->running());
+
+    auto e = open(0, "HKLM\\Software\\Classes\\CLSID,,,Empty,|200,<key>,Key");
+    EXPECT_EQ(ui.messages().back(), "Unexpected 423 Columnstring error");
+    EXPECT_EQ(e->FlxList.Cols(), 1);
+    EXPECT_EQ(e->FlxList.Rows(), 595);
+}
+
+TEST_F(Fill, UnreachableComputerAndMissingVersionKey) {
+    auto f = open(0);
+    f->Machine = "no-such-computer";
+    f->fillflex();
+    EXPECT_EQ(f->caption, "Installed view on no-such-computer - v.");
+    EXPECT_EQ(f->FlxList.Rows(), 1);
+}
+
+TEST_F(Fill, EveryBuiltInViewShowsRowsOnTheDemoRegistry) {
+    useRegistry(QORDA_DEMO_DIR);
+    // Data variables the demo registry answers: a product code, a class and a type library.
+    struct {
+        int number;
+        std::string var;
+    } views[] = {{1, ""}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {6, ""}, {7, ""}};
+    auto installed = open(0, StdView(1));
+    ASSERT_GT(installed->FlxList.Rows(), 30);
+    // Take the data variables from the demo's own tables.
+    auto classes = open(0, StdView(2));
+    ASSERT_GT(classes->FlxList.Rows(), 50);
+    std::string clsid, typeLib;
+    for (int r = 1; r < classes->FlxList.Rows() && typeLib.empty(); ++r) typeLib = classes->FlxList.TextMatrix(r, 6);
+    clsid = classes->ShownKeys[1];
+    views[2].var = "";  // set below from a component's product
+    views[3].var = clsid;
+    views[4].var = clsid;
+    views[5].var = typeLib;
+    (void)views;
+    // A product with components: the first product-code key with a component row.
+    std::string product;
+    for (int r = 1; r < installed->FlxList.Rows() && product.empty(); ++r) {
+        const std::string key = installed->ShownKeys[r];
+        if (key.size() != 38 || key[0] != '{') continue;
+        auto c = open(0, StdView(3), key);
+        if (c->FlxList.Rows() > 1) product = key;
+    }
+    EXPECT_FALSE(product.empty());
+    EXPECT_GT(open(2)->FlxList.Rows(), 1);
+    EXPECT_GT(open(0, StdView(6), typeLib)->FlxList.Rows(), 1);
+    EXPECT_GT(open(0, StdView(7))->FlxList.Rows(), 10);
+    // A class with an in-process server and one with a local server for views 4 and 5.
+    bool sameInproc = false, sameLocal = false;
+    for (int r = 1; r < classes->FlxList.Rows() && !(sameInproc && sameLocal); ++r) {
+        const std::string key = classes->ShownKeys[r];
+        if (!sameInproc) sameInproc = open(0, StdView(4), key)->FlxList.Rows() > 2;
+        if (!sameLocal) sameLocal = open(0, StdView(5), key)->FlxList.Rows() > 2;
+    }
+    EXPECT_TRUE(sameInproc);
+    EXPECT_TRUE(sameLocal);
+    // Some installed products are marked by the default match list, some are not.
+    std::set<std::string> marks;
+    for (int r = 1; r < installed->FlxList.Rows(); ++r) marks.insert(installed->FlxList.TextMatrix(r, 2));
+    EXPECT_EQ(marks.size(), 2u);
+}
+
+TEST_F(Fill, MoreKeysThanAViewHoldsIsSaid) {
+    fs::path dir = fs::temp_directory_path() / ("qorda-big-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream reg(dir / "system.reg", std::ios::binary);
+        reg << "WINE REGISTRY Version 2\n;; All keys relative to \\\\REGISTRY\\\\Machine\n\n#arch=win64\n";
+        for (int i = 0; i < 9100; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "K%05d", i);
+            reg << "\n[Software\\\\Big\\\\" << name << "] 1700000000\n#time=1d9aaaaaaaaaaaa\n\"V\"=\"" << i << "\"\n";
+        }
+    }
+    useRegistry(dir.string());
+    auto f = open(0, "HKLM\\Software\\Big,01,01,Big,|100,<key>,Key|100,V");
+    EXPECT_EQ(f->FlxList.Rows(), 9001);
+    EXPECT_EQ(f->FlxList.TextMatrix(9000, 2), "8999");
+    EXPECT_EQ(ui.messages().back(), "Only the first 9000 keys of HKLM\\Software\\Big are listed.");
+    setLocalRegistryLocation("");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qorda
