@@ -94,12 +94,15 @@ TEST_F(Fill, ActiveXClassesKeepControlsOrTypeLibraries) {
     auto f = open(0, StdView(2));
     EXPECT_EQ(f->caption, "Class-IDs view - Local - v6.1.7601");
     ASSERT_GT(f->FlxList.Rows(), 10);
-    // Standard order 01345: key, description, in-process server, ActX, TypeLib.
+    // Standard order 01345: key, description and in-process server (each with its match column),
+    // ActX, TypeLib.
+    EXPECT_EQ(row(*f, 0), (std::vector<std::string>{"", "Class-ID", "Description", "!*", "Registered file", "!*",
+                                                    "ActX", "TypeLib"}));
     for (int r = 1; r < f->FlxList.Rows(); ++r) {
-        const std::string actx = f->FlxList.TextMatrix(r, 5), typeLib = f->FlxList.TextMatrix(r, 6);
+        const std::string actx = f->FlxList.TextMatrix(r, 6), typeLib = f->FlxList.TextMatrix(r, 7);
         EXPECT_TRUE(actx > "" || typeLib > "") << f->FlxList.TextMatrix(r, 1);
     }
-    EXPECT_LT(f->FlxList.Rows() - 1, 594);  // classes with neither are dropped
+    EXPECT_LT(f->FlxList.Rows() - 1, f->RowCount);  // classes with neither are dropped
 }
 
 TEST_F(Fill, RegisteredControlsSource) {
@@ -156,9 +159,11 @@ TEST_F(Fill, TypedDefinitionOverServicesOfAHiveFolder) {
 }
 
 TEST_F(Fill, YieldsStopsAndTheEmptyOrder) {
-    // 594 class keys, local: a yield before every tenth row only.
+    // Hundreds of class keys, local: a yield before every tenth row only.
     auto f = open(0, "HKLM\\Software\\Classes\\CLSID,01,01,All,|200,<key>,Key|200,@,Description");
-    EXPECT_EQ(ui.yieldCount, 594 / 10);
+    const int keys = f->RowCount;
+    ASSERT_GT(keys, 590);
+    EXPECT_EQ(ui.yieldCount, keys / 10);
     // Esc at the third yield: the fill stops within ten rows and the grid keeps its row count.
     ui.yieldCount = 0;
     ui.yieldActions.push_back({});
@@ -166,7 +171,7 @@ TEST_F(Fill, YieldsStopsAndTheEmptyOrder) {
     ui.yieldActions.push_back([&] { f->KeyPress(kKeyEscape); });
     f->fillflex();
     EXPECT_EQ(f->flexFilled, kFilledAscending);
-    EXPECT_EQ(f->FlxList.Rows(), 595);
+    EXPECT_EQ(f->FlxList.Rows(), keys + 1);
     EXPECT_FALSE(f->FlxList.TextMatrix(29, 1).empty());
     EXPECT_TRUE(f->FlxList.TextMatrix(30, 1).empty());
     // Refresh during a fill asks it to stop and starts nothing new.
@@ -182,7 +187,7 @@ TEST_F(Fill, YieldsStopsAndTheEmptyOrder) {
     auto e = open(0, "HKLM\\Software\\Classes\\CLSID,,,Empty,|200,<key>,Key");
     EXPECT_EQ(ui.messages().back(), "Unexpected 423 Columnstring error");
     EXPECT_EQ(e->FlxList.Cols(), 1);
-    EXPECT_EQ(e->FlxList.Rows(), 595);
+    EXPECT_EQ(e->FlxList.Rows(), keys + 1);
 }
 
 TEST_F(Fill, UnreachableComputerAndMissingVersionKey) {
@@ -206,7 +211,7 @@ TEST_F(Fill, EveryBuiltInViewShowsRowsOnTheDemoRegistry) {
     auto classes = open(0, StdView(2));
     ASSERT_GT(classes->FlxList.Rows(), 50);
     std::string clsid, typeLib;
-    for (int r = 1; r < classes->FlxList.Rows() && typeLib.empty(); ++r) typeLib = classes->FlxList.TextMatrix(r, 6);
+    for (int r = 1; r < classes->FlxList.Rows() && typeLib.empty(); ++r) typeLib = classes->FlxList.TextMatrix(r, 7);
     clsid = classes->ShownKeys[1];
     views[2].var = "";  // set below from a component's product
     views[3].var = clsid;
