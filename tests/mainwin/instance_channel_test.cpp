@@ -84,7 +84,7 @@ TEST_F(InstanceChannel, GarbageIsDroppedAndStaleSocketsReplaced) {
         InstanceServer next;
         EXPECT_TRUE(next.listen());
         // Garbage: a length far beyond the limit, then a short message.
-        for (std::string raw : {std::string("\xff\xff\xff\x7f", 4), std::string("\x10\x00\x00\x00ab", 6)}) {
+        for (std::string raw : {std::string("\xff\xff\xff\x7f", 4), std::string("\x10\0\0\0", 4) + "ab"}) {
             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
