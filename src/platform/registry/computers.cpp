@@ -113,6 +113,14 @@ std::string computersFilePath() {
     return (fs::path(xdgFolder("XDG_CONFIG_HOME", ".config")) / "qorda" / "computers.ini").string();
 }
 
+std::string shareFolder(std::string_view server, std::string_view share) {
+    if (server.empty() || share.empty()) return {};
+    const std::string key = "\\\\" + std::string(server) + "\\" + std::string(share);
+    const std::string folder = ReadIniValue(computersFilePath(), "Shares", key);
+    if (folder.empty()) return {};
+    return parseLocationSetting(folder, computersFileFolder()).folder;
+}
+
 std::vector<std::string> computerNames() {
     std::vector<std::string> names;
     const std::string block = ReadIniSection(computersFilePath(), "Computers");

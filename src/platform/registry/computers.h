@@ -16,8 +16,14 @@
 //   lab-pc-bob=/mnt/lab-pc;User=bob
 //   evidence=/cases/417/hives
 //
-// A location is a folder (see location.h): an absolute path, "~/..." below the home folder, or a
-// path relative to the computers file's folder. ";User=name" after it (letter case ignored)
+// UNC paths (\\server\share\...) in registry data are files here only where the same file says
+// where a share is, in section [Shares], one "\\server\share=folder" line each:
+//
+//   [Shares]
+//   \\build-srv\cd_image=/mnt/build-srv/cd_image
+//
+// A location or share folder is an absolute path, "~/..." below the home folder, or a path
+// relative to the computers file's folder. ";User=name" after a location (letter case ignored)
 // names the user profile of an installation root that is HKEY_CURRENT_USER. An unknown name, a
 // location that holds no registry, and a registry file that cannot be read each give an
 // unreachable computer whose reason() says why.
@@ -42,6 +48,9 @@ void setLocalRegistryLocation(std::string location);
 void resetComputers();
 
 std::string computersFilePath();
+// The folder that the [Shares] section gives for \\server\share (letter case ignored); "" when
+// it names none.
+std::string shareFolder(std::string_view server, std::string_view share);
 // The names of the computers file's [Computers] section, in file order, Local left out.
 std::vector<std::string> computerNames();
 

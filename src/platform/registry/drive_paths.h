@@ -1,4 +1,5 @@
-// Windows paths from a computer's registry ("C:\Program Files\App\app.exe") as files here.
+// Windows paths from a computer's registry ("C:\Program Files\App\app.exe", "\\srv\share\x.msi")
+// as files here.
 #pragma once
 
 #include <map>
@@ -13,5 +14,13 @@ namespace qorda {
 // that match nothing stay as written; ".." never climbs above the drive's folder. "" when the
 // text is no drive path or the drive is unknown.
 std::string nativePathOfDrivePath(const std::map<char, std::string>& drives, std::string_view windowsPath);
+
+// The native path of a UNC path "\\server\share\..." through the [Shares] section of the
+// computers file (see computers.h), the rest found as above; "" when no entry names the share.
+std::string nativePathOfUncPath(std::string_view uncPath);
+
+// A drive path through the drives of the computer machine ("" is the local one), or a UNC path
+// through the shares; "" for any other text.
+std::string nativePathOfWindowsPath(std::string_view machine, std::string_view windowsPath);
 
 }  // namespace qorda
