@@ -268,3 +268,49 @@ TEST_F(Fill, MoreKeysThanAViewHoldsIsSaid) {
 
 }  // namespace
 }  // namespace qorda
+
+namespace qorda {
+namespace {
+
+TEST_F(Fill, LifecycleMenusAndKeptWidths) {
+    main.m_Mode = 0;
+    KSForm f(ui, main);
+    f.Load();
+    EXPECT_EQ(f.CGp, DefaultViewDefinition());
+    EXPECT_TRUE(f.ChkMatch);
+    f.Resize();
+    EXPECT_EQ(f.flexFilled, kFilledAscending);
+    const int yields = ui.yieldCount;
+    f.Resize();  // later resizes do not refill
+    EXPECT_EQ(ui.yieldCount, yields);
+    EXPECT_GT(f.gridWidth, 0);
+
+    f.Activate();
+    EXPECT_TRUE(main.menus.saveViewEnabled);
+    EXPECT_TRUE(main.menus.editValueEnabled);
+    EXPECT_FALSE(main.menus.cancelVisible);
+    EXPECT_EQ(main.menus.windowSizeCaption, "Maximiz&e");
+    f.windowState = WindowState::Maximized;
+    f.caption = "Transposed: x";
+    f.Activate();
+    EXPECT_EQ(main.menus.windowSizeCaption, "R&estore");
+    EXPECT_FALSE(main.menus.editValueEnabled);
+    f.Unload();
+    EXPECT_FALSE(main.menus.saveViewEnabled);
+    EXPECT_FALSE(main.menus.setMatchEnabled);
+
+    // Refresh keeps a dragged width; the row-number and match columns go back to theirs.
+    KSForm g(ui, main);
+    g.Load();
+    g.Resize();
+    g.FlxList.setColWidth(1, 4321);
+    g.FlxList.setColWidth(0, 999);
+    g.GetCurWidths();
+    g.fillflex();
+    EXPECT_EQ(g.FlxList.ColWidth(1), 4321);
+    EXPECT_EQ(g.FlxList.ColWidth(0), 480);
+    EXPECT_EQ(g.FlxList.ColWidth(2), 270);
+}
+
+}  // namespace
+}  // namespace qorda
