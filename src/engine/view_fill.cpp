@@ -22,7 +22,7 @@ bool endsWith(const std::string& s, std::string_view tail) {
 
 // Column references are resolved from registry data; a value that refers to itself must not
 // make the text grow without end.
-constexpr size_t kMaxReplacedLength = 65536;
+constexpr size_t kMaxReplacedLength = 32768;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void ViewFill::StrVVar(std::string& s) const {
             int c = ColIndex(s[p + 1]);
             const std::string value = (c >= 0 && c <= ColumnTable::kLast) ? RowVals[c] : std::string();
             s.replace(p, 3, value);
-            if (++replaced > 4096 || s.size() > kMaxReplacedLength) return;
+            if (++replaced > 256 || s.size() > kMaxReplacedLength) return;
         }
         from = p + 1;
     }

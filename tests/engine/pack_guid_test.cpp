@@ -19,3 +19,26 @@ TEST(PackGuid, PacksAndUnpacks) {
 
 }  // namespace
 }  // namespace qorda
+
+#include "engine/registered_controls.h"
+
+namespace qorda {
+namespace {
+
+TEST(ProperPath, CapitalisesComponents) {
+    struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"\"C:\\PROGRAM FILES\\APP\\X.EXE\"", "C:\\Program files\\App\\X.exe"},
+                 {"c:\\windows\\system32\\msi.dll", "C:\\Windows\\System32\\Msi.dll"},
+                 {"\"", ""},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        std::string p = c.in;
+        ProperPath(p);
+        EXPECT_EQ(p, c.out) << c.in;
+    }
+}
+
+}  // namespace
+}  // namespace qorda

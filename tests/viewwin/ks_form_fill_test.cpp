@@ -314,3 +314,42 @@ TEST_F(Fill, LifecycleMenusAndKeptWidths) {
 
 }  // namespace
 }  // namespace qorda
+
+namespace qorda {
+namespace {
+
+TEST_F(Fill, PlaceholdersAndValueSpecs) {
+    KSForm f(ui, main);
+    f.Load();
+    f.RowVals[0] = "ROWKEY";
+    f.RowVals[4] = "srv.dll";
+    std::string s = "*=%4% and %0%";
+    EXPECT_EQ(f.StrCVar(s), "*=srv.dll and ROWKEY");
+    f.CusVar = "{AAAABBBB-CCCC-4DDD-8EEE-FFFF00001111}";
+    s = "%%|%{%|%4%";  // the data variable wins; column references stay as written
+    EXPECT_EQ(f.StrCVar(s), "{AAAABBBB-CCCC-4DDD-8EEE-FFFF00001111}|BBBBAAAACCCCDDD4E8EEFFFF00001111|%4%");
+    // A value that refers to itself does not make the text grow without end.
+    f.RowVals[0] = "a%0%";
+    s = "%0%";
+    f.StrVVar(s);
+    EXPECT_LE(s.size(), 70000u);
+
+    // Value specs on the Harbor Tools uninstall key: a value, a missing one, presence tests.
+    f.columns[1] = {0, "DisplayName", "", "", ""};
+    f.columns[2] = {0, "NoSuchValue!*", "", "", ""};
+    f.columns[3] = {0, "NoSuchKey\\!?", "", "", ""};
+    f.columns[4] = {0, "NoSuchValue!?", "", "", ""};
+    f.columns[5] = {0, "\\HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\CurrentVersion", "", "", ""};
+    const std::string key = std::string(kDefaultBaseKey) + "\\" + kHarbor;
+    f.RowVals[0] = kHarbor;
+    EXPECT_EQ(f.GetD(1, key), "Harbor Tools");
+    EXPECT_EQ(f.GetD(2, key), "Harbor Tools");  // falls back to the column before
+    EXPECT_EQ(f.GetD(3, key), "");              // no such subkey: nothing
+    EXPECT_EQ(f.GetD(4, key), "!");             // the key exists, the value does not
+    EXPECT_EQ(f.GetD(5, key), "6.1");           // an absolute spec, whatever the row
+    f.columns[1] = {0, "Missing!*", "", "", ""};
+    EXPECT_EQ(f.GetD(1, key), kHarbor);         // column 1 falls back to the row key
+}
+
+}  // namespace
+}  // namespace qorda
