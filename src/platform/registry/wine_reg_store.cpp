@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace qorda {
 namespace {
@@ -117,13 +119,10 @@ std::string folderOf(const std::string& file) {
 
 }  // namespace
 
-bool wineserverRunning(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return false;
-    char lock[128];
-    std::snprintf(lock, sizeof lock, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    const int fd = ::open(lock, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+namespace {
+
+bool lockHeld(const std::string& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -133,6 +132,34 @@ bool wineserverRunning(const std::string& folder) {
     const bool locked = ::fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
     ::close(fd);
     return locked;
+}
+
+// Debian's Wine keeps its server folders in a private temporary folder whose name it writes
+// to the prefix's "wineserver" file.
+std::string debianServerRoot(const std::string& folder) {
+    std::ifstream in(folder + "/wineserver", std::ios::binary);
+    char buf[256];
+    in.read(buf, sizeof buf);
+    std::string name(buf, static_cast<size_t>(in.gcount()));
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
+    if (name.empty() || name.size() >= sizeof buf || name.find('/') != std::string::npos || name == "." ||
+        name == ".." || name.find('\0') != std::string::npos)
+        return "";
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name;
+}
+
+}  // namespace
+
+bool wineserverRunning(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    char server[64];
+    std::snprintf(server, sizeof server, "/server-%llx-%llx/lock", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    if (lockHeld("/tmp/.wine-" + std::to_string(::getuid()) + server)) return true;
+    const std::string debian = debianServerRoot(folder);
+    return !debian.empty() && lockHeld(debian + server);
 }
 
 WineRegStore::WineRegStore(std::string path) : path_(std::move(path)) { load(); }

@@ -77,7 +77,8 @@ private:
 };
 
 // Whether a wineserver is running for the Wine prefix in folder: wineserver holds a lock on
-// /tmp/.wine-<uid>/server-<dev>-<ino>/lock, <dev> and <ino> being the folder's in hex.
+// /tmp/.wine-<uid>/server-<dev>-<ino>/lock, <dev> and <ino> being the folder's in hex. Debian's
+// Wine puts server-<dev>-<ino> in a temporary folder named by the prefix's "wineserver" file.
 bool wineserverRunning(const std::string& folder);
 
 }  // namespace qorda
