@@ -237,8 +237,8 @@ void dumpValue(std::string& out, const Value& v) {
     out += '\n';
 }
 
-// Lines as wineserver reads them: "\n" ends a line, a "\r" before it is dropped, and a NUL byte
-// ends the line's text (the reader works on C strings).
+// Lines as wineserver reads them: "\n" ends a line, a NUL byte ends the line's text (the reader
+// works on C strings), and "\r" before the end is dropped.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
@@ -249,10 +249,12 @@ public:
         pos_ = e == std::string_view::npos ? text_.size() : e + 1;
         ++number_;
         cutOff_ = e == std::string_view::npos;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const size_t z = line.find('\0');
         hadNul = z != std::string_view::npos;
         if (hadNul) line = line.substr(0, z);
+        // Every "\r" at the end goes: the texts kept from lines (the arch, the relative-to line)
+        // are written back with a line break, which a kept "\r" would change.
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
     }
     size_t number() const { return number_; }

@@ -175,6 +175,7 @@ TEST(WineRegFormat, BadInputIsReportedNotFatal) {
         {kHeader + "\n[K] 1\nstray text\n", true, 1},
         {kHeader + "\n[K] 1\n\"a\"=\"x\0y\"\n"s, true, 2},  // NUL ends the line
         {kHeader + "\n[K] 1\n#class=unquoted\n", true, 1},
+        {"WINE REGISTRY Version 2\n;; All keys relative to X\r\0junk\n#arch=y\r\r\n"s, true, 1},
     };
     for (const Case& c : cases) {
         const ParseResult r = parseWineRegistry(c.text);
