@@ -1,6 +1,7 @@
 #include "engine/view_fill.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/files/file_info.h"
 #include "engine/match_list.h"
@@ -8,6 +9,7 @@
 #include "engine/row_condition.h"
 #include "model/std_view.h"
 #include "model/custom_view.h"
+#include "platform/registry/read_batch.h"
 #include "platform/registry/registry_ops.h"
 #include "platform/text/text_helpers.h"
 
@@ -132,6 +134,8 @@ void ViewFill::fillflex() {
         return;
     }
     RunningScope mark(running_);
+    // The registry files are checked for changes once per stretch between yields, not per cell.
+    std::optional<ReadBatch> batch(std::in_place);
     flexFilled = kFilling;
     FlxList.beginUpdate();  // the grid's viewers hear of the rows at the yield points and at the end
     ui_.setWaitCursor(true);
@@ -256,7 +260,9 @@ void ViewFill::fillflex() {
     for (int r = 1; r <= RowCount; ++r) {
         if (!Machine.empty() || r % 10 == 0) {
             FlxList.flushUpdates();
+            batch.reset();
             ui_.yield();
+            batch.emplace();
             if (closed) {  // the window went away while messages ran
                 FlxList.endUpdate();
                 return;

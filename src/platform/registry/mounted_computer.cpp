@@ -1,5 +1,7 @@
 #include "platform/registry/mounted_computer.h"
 
+#include "platform/registry/read_batch.h"
+
 #include <algorithm>
 #include <set>
 
@@ -166,7 +168,11 @@ std::unique_ptr<RegistryKey> MountedComputer::openKey(uint32_t root, std::string
     Resolved r = resolve(root, splitKeyPath(path));
     if (r.mount) {
         RegistryStore& store = *r.mount->store;
-        store.refresh();
+        const uint64_t batch = ReadBatch::current();
+        if (batch == 0 || r.mount->refreshedInBatch != batch) {
+            store.refresh();
+            r.mount->refreshedInBatch = batch;
+        }
         if (store.readable())
             if (auto handle = store.openKey(r.storePath))
                 return std::make_unique<MountedKey>(r.mount->store, *handle, std::move(r.mountNames));

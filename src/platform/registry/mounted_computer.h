@@ -39,6 +39,7 @@ private:
         std::vector<std::string> at;
         std::shared_ptr<RegistryStore> store;
         std::string storePath;
+        mutable uint64_t refreshedInBatch = 0;  // the read batch in which the store was last refreshed
     };
     struct Resolved {
         const Mount* mount = nullptr;        // the store that holds the path, if any
