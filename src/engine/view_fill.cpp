@@ -166,7 +166,11 @@ void ViewFill::fillflex() {
         caption = "Contents view of " + PlugLoc;
         if (vwHead[0].empty()) {
             ParseDef(StdView(99, false), vwHead, columns, TwipsX);
-            vwHead[0] = PlugLoc + "\\" + vwHead[0];
+            // The folder's own separator joins it to the masks: "/" for a native folder, "\\" for a
+            // Windows one, none when the folder already ends in one.
+            const bool native = PlugLoc.rfind("/", 0) == 0 || PlugLoc.rfind("~/", 0) == 0;
+            const bool ends = !PlugLoc.empty() && (PlugLoc.back() == '/' || PlugLoc.back() == '\\');
+            vwHead[0] = PlugLoc + (ends ? "" : native ? "/" : "\\") + vwHead[0];
         }
     }
 
