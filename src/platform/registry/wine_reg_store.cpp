@@ -11,7 +11,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace qorda {
 namespace {
@@ -40,24 +39,41 @@ std::vector<std::u16string> splitPath(std::u16string_view path) {
 
 std::string errnoText(int err) { return std::strerror(err); }
 
-bool readWholeFile(const std::string& path, std::string& out, int& err) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Larger than any registry Wine writes; a bound against reading a hostile file into memory.
+constexpr off_t kMaxFileSize = off_t{1} << 30;
+
+// The file's bytes, or why they cannot be had. Only regular files are read: a FIFO or a device
+// could block or never end.
+bool readWholeFile(const std::string& path, std::string& out, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        err = errno;
+        why = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        why = !S_ISREG(st.st_mode) ? "it is not a regular file" : "it is larger than 1 GiB";
+        ::close(fd);
         return false;
     }
     out.clear();
+    out.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            err = errno;
+            why = errnoText(errno);
             ::close(fd);
             return false;
         }
         if (n == 0) break;
         out.append(buf, static_cast<size_t>(n));
+        if (static_cast<off_t>(out.size()) > kMaxFileSize) {
+            why = "it is larger than 1 GiB";
+            ::close(fd);
+            return false;
+        }
     }
     ::close(fd);
     return true;
@@ -122,7 +138,7 @@ std::string folderOf(const std::string& file) {
 namespace {
 
 bool lockHeld(const std::string& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -137,10 +153,15 @@ bool lockHeld(const std::string& lockFile) {
 // Debian's Wine keeps its server folders in a private temporary folder whose name it writes
 // to the prefix's "wineserver" file.
 std::string debianServerRoot(const std::string& folder) {
-    std::ifstream in(folder + "/wineserver", std::ios::binary);
+    const int fd = ::open((folder + "/wineserver").c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return "";
+    struct stat st {};
     char buf[256];
-    in.read(buf, sizeof buf);
-    std::string name(buf, static_cast<size_t>(in.gcount()));
+    ssize_t n = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    if (n <= 0) return "";
+    std::string name(buf, static_cast<size_t>(n));
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' ')) name.pop_back();
     if (name.empty() || name.size() >= sizeof buf || name.find('/') != std::string::npos || name == "." ||
         name == ".." || name.find('\0') != std::string::npos)
@@ -184,10 +205,9 @@ void WineRegStore::load() {
     rootParts_.clear();
     readable_ = false;
     stamp_ = stampOf(path_);
-    std::string text;
-    int err = 0;
-    if (!readWholeFile(path_, text, err)) {
-        readError_ = path_ + " cannot be read: " + errnoText(err);
+    std::string text, why;
+    if (!readWholeFile(path_, text, why)) {
+        readError_ = path_ + " cannot be read: " + why;
         return;
     }
     winereg::ParseResult r = winereg::parseWineRegistry(text);

@@ -165,6 +165,8 @@ TEST_F(WineRegStoreFiles, EditsAreSavedAndReadBack) {
         // Through a link: the key lands at the link's target.
         EXPECT_EQ(s.createKey("Software\\Wow6432Node\\Classes\\QordaClass", created), 0);
         EXPECT_EQ(s.createKey("Software\\" + std::string(256, 'k'), created), kErrorInvalidParameter);
+        EXPECT_EQ(s.createKey("Software\\Odd ]\"=[ \u00e9", created), 0);
+        EXPECT_EQ(s.setValue(created, {"a \"b\" = [c] \\", REG_SZ, "\"\\\0"s}), 0);
     }
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"system.reg"});  // no temporary file left
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -184,6 +186,7 @@ TEST_F(WineRegStoreFiles, EditsAreSavedAndReadBack) {
     EXPECT_EQ(text(r, "Software\\Qorda Test\\Sub", "@"), "<no value>");  // "@" is the layer's, not the store's
     EXPECT_EQ(text(r, "Software\\Qorda Test\\Sub", ""), "a\0b\0\0"s);
     EXPECT_TRUE(r.openKey("Software\\Classes\\Wow6432Node\\QordaClass"));
+    EXPECT_EQ(text(r, "Software\\ODD ]\"=[ \u00c9", "A \"B\" = [C] \\"), "\"\\\0"s);
 
     // Everything not edited is written as it was: only the edited sections differ.
     const std::string original = slurp(kPrefixA + "/system.reg");
@@ -321,10 +324,15 @@ TEST_F(WineRegStoreFiles, BadFilesAreNeverWritten) {
         }
         EXPECT_EQ(slurp(file), c.content) << c.name;
     }
-    WineRegStore missing((dir_ / "absent.reg").string());
-    EXPECT_FALSE(missing.readable());
-    EXPECT_NE(missing.problem().find("absent.reg"), std::string::npos);
-    EXPECT_EQ(folderEntries().size(), std::size(cases));
+    // What is not a regular file is not read at all: a FIFO would block, a device never end.
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.reg").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.reg");
+    for (const char* name : {"absent.reg", "fifo.reg", "folder.reg", "/dev/zero"}) {
+        WineRegStore s(name[0] == '/' ? std::string(name) : (dir_ / name).string());
+        EXPECT_FALSE(s.readable()) << name;
+        EXPECT_NE(s.problem().find(name), std::string::npos) << s.problem();
+    }
+    EXPECT_EQ(folderEntries().size(), std::size(cases) + 2);
 }
 
 }  // namespace
