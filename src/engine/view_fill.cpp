@@ -4,11 +4,14 @@
 #include <optional>
 
 #include "platform/files/file_info.h"
+#include "platform/files/host_path.h"
 #include "engine/match_list.h"
 #include "engine/pack_guid.h"
+#include "engine/path_contents.h"
 #include "engine/row_condition.h"
 #include "model/std_view.h"
 #include "model/custom_view.h"
+#include "platform/registry/computers.h"
 #include "platform/registry/read_batch.h"
 #include "platform/registry/registry_ops.h"
 #include "platform/text/text_helpers.h"
@@ -126,7 +129,34 @@ bool ViewFill::isPathBase(const std::string& base) const {
            base.rfind("~/", 0) == 0;
 }
 
-bool ViewFill::listPathRows(int) { return false; }
+// The folder is listed on this machine: a Windows path through the drives of the view's computer
+// (UNC paths through the computers file's shares), a native path as it stands. PlugLoc becomes
+// the folder as listed, so that the row keys are paths every reader opens as they are and the
+// relative paths of the rows count from it; the base, and so the caption and the definition,
+// keep the folder as the user wrote it.
+bool ViewFill::listPathRows(int level) {
+    const std::string written = FilePathOf(BaseKey);
+    PlugLoc = written;
+    const std::string name = FileNameOf(BaseKey);
+    PlugLst = name.substr(0, name.find('('));
+    std::optional<std::string> folder;
+    if (written.starts_with('/') || written.starts_with('~'))
+        folder = hostPathOf(written, {}, {});
+    else
+        folder = hostPathOf(written, computerNamed(Machine)->drives(), readShares(computersFilePath()));
+    if (!folder || !FolderHasFile(*folder)) return false;
+    PlugLoc = *folder;
+    RowCount = 0;
+    ListLimits limits;
+    limits.maxKeys = kMaxRowKeys;
+    ListFiles(RowCount, RowKeys, PlugLst, PlugLoc, level, limits);
+    if (limits.keysFull)
+        ui_.messageBox("Only the first " + std::to_string(kMaxRowKeys) + " files of " + written + " are listed.");
+    else if (limits.entriesCut)
+        ui_.messageBox("Only the first " + std::to_string(limits.maxEntries) + " entries of " + limits.cutFolder +
+                       " are searched; the list of files is incomplete.");
+    return true;
+}
 
 void ViewFill::fillflex() {
     if (flexFilled == kFilling) {

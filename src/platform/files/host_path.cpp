@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ini/ini_file.h"
+#include "platform/registry/drive_paths.h"
 
 namespace qorda {
 namespace {
@@ -29,27 +30,12 @@ std::string nativeSeparators(std::string_view path) {
     return out;
 }
 
-// root + the components of rest, "." dropped and ".." going up no further than root.
-std::string below(const std::string& root, std::string_view rest) {
-    std::vector<std::string_view> parts;
-    size_t i = 0;
-    while (i < rest.size()) {
-        size_t j = i;
-        while (j < rest.size() && !isSep(rest[j])) ++j;
-        std::string_view part = rest.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out = nativeSeparators(root);
-    for (std::string_view p : parts) {
-        if (out.empty() || out.back() != '/') out += '/';
-        out += p;
-    }
-    if ((rest.empty() || isSep(rest.back()) || parts.empty()) && (out.empty() || out.back() != '/')) out += '/';
+// A path below a drive or share folder, through the computer's drive mapping (which matches
+// letter case as Windows finds files and never climbs above the folder); a final separator kept.
+std::optional<std::string> below(const DriveMap& drives, const std::string& drivePath) {
+    std::string out = nativePathOfDrivePath(drives, drivePath);
+    if (out.empty()) return std::nullopt;
+    if ((drivePath.size() == 2 || isSep(drivePath.back())) && out.back() != '/') out += '/';
     return out;
 }
 
@@ -69,9 +55,7 @@ std::optional<std::string> hostPathOf(std::string_view path, const DriveMap& dri
         return nativeSeparators(home + "/" + std::string(path.substr(2)));
     }
     if (path.size() >= 2 && path[1] == ':') {
-        auto it = drives.find(toUpperAscii(path[0]));
-        if (it == drives.end() || it->second.empty()) return std::nullopt;
-        return below(it->second, path.substr(2));
+        return below(drives, std::string(path));
     }
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
         // "\\server\share" names the share; what follows is below it.
@@ -83,7 +67,9 @@ std::optional<std::string> hostPathOf(std::string_view path, const DriveMap& dri
         std::string share = "\\\\" + std::string(path.substr(2, s - 2)) + "\\" + std::string(path.substr(s + 1, e - s - 1));
         auto it = shares.find(share);
         if (it == shares.end() || it->second.empty()) return std::nullopt;
-        return below(expandHome(it->second), e < path.size() ? path.substr(e) : std::string_view());
+        // The share stands in as a drive of its own.
+        const DriveMap shareDrive{{'S', expandHome(it->second)}};
+        return below(shareDrive, "S:" + std::string(e < path.size() ? path.substr(e) : std::string_view()));
     }
     return std::nullopt;
 }

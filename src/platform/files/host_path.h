@@ -24,9 +24,9 @@ using ShareMap = std::map<std::string, std::string, LessNoCase>;  // "\\server\s
 
 // The native path of path, "\" and "/" both separating, repeated separators as one, a final
 // separator kept. A native path is taken as it stands ("~/" the home folder). Below a drive or a
-// share, "." and ".." are resolved within it as Windows resolves them, so that no path leaves
-// the folder that stands for the drive. Nothing when the drive or share is not mapped, when the
-// path is relative, or when it holds a NUL.
+// share the path is found as nativePathOfDrivePath finds it (letter case matched as Windows
+// matches it, never above the folder that stands for the drive). Nothing when the drive or share
+// is not mapped, when the path is relative, or when it holds a NUL.
 std::optional<std::string> hostPathOf(std::string_view path, const DriveMap& drives, const ShareMap& shares);
 
 // The [Shares] section of the computers file at path; empty when it has none.
