@@ -353,3 +353,32 @@ TEST_F(Fill, PlaceholdersAndValueSpecs) {
 
 }  // namespace
 }  // namespace qorda
+
+namespace qorda {
+namespace {
+
+TEST_F(Fill, MalformedDefinitionsGiveTheirAnswers) {
+    // An order naming every column character and more, with "!*" columns: more grid columns than a
+    // view holds. The first 40 are shown and the user is told.
+    std::string def = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall,"
+                      "0123456789abcdefghijklmnopqrstuvwxyz[\\]^_{~,,Many,";
+    for (int i = 0; i <= 40; ++i) def += "|10,DisplayName!*,H" + std::to_string(i);
+    auto f = open(0, def);
+    EXPECT_EQ(f->FlxList.Cols(), kMaxGridCols);
+    EXPECT_NE(ui.messages().back().find("only the first 40 are shown"), std::string::npos);
+    EXPECT_EQ(f->FlxList.TextMatrix(1, 3), "Harbor Tools");  // after the key and its match column
+
+    // An absolute spec without a second "\", a reference to a column that does not exist, a
+    // one-character condition, and a column character that names no column.
+    auto g = open(0, "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall,1234~,1234~,Odd,|100,<key>,Key|"
+                     "100,\\HKCR,Abs|100,%~%\\DisplayName,Ref|100,DisplayName,One,x|100,DisplayName,Cond,*");
+    ASSERT_EQ(g->FlxList.Rows(), 2);
+    // Neither one-character condition is an operator: both columns keep the row.
+    EXPECT_EQ(row(*g, 1), (std::vector<std::string>{"1", "", "", "Harbor Tools", "Harbor Tools", ""}));
+    // A data variable that is not a GUID: no component carries it.
+    auto h = open(0, StdView(3), "not-a-guid");
+    EXPECT_EQ(h->FlxList.Rows(), 1);
+}
+
+}  // namespace
+}  // namespace qorda
