@@ -382,3 +382,32 @@ TEST_F(Fill, MalformedDefinitionsGiveTheirAnswers) {
 
 }  // namespace
 }  // namespace qorda
+
+namespace qorda {
+namespace {
+
+TEST_F(Fill, AnotherComputerYieldsBeforeEveryRow) {
+    fs::path config = fs::temp_directory_path() / ("qorda-config-" + std::to_string(::getpid()));
+    fs::create_directories(config / "qorda");
+    std::ofstream(config / "qorda" / "computers.ini") << "[Computers]\nlab-pc=" << kPrefixA << "\n";
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    resetComputers();
+    KSForm f(ui, main);
+    f.Load();
+    f.Machine = "lab-pc";
+    f.Resize();
+    EXPECT_EQ(f.caption, "Installed view on lab-pc - v6.1.7601");
+    EXPECT_EQ(ui.yieldCount, f.RowCount);
+    EXPECT_GT(findRow(f, 1, "Harbor Tools"), 0);
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    resetComputers();
+    fs::remove_all(config);
+}
+
+}  // namespace
+}  // namespace qorda
