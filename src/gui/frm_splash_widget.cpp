@@ -1,0 +1,192 @@
+#include "gui/frm_splash_widget.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "gui/units.h"
+
+namespace qorda {
+namespace {
+
+QFont arial(double points, bool bold) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+// The program's logo: a small table with a header row, drawn rather than loaded.
+QPixmap logo(const QSize& size) {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(4, 4, size.width() - 8, size.height() - 8);
+    p.setPen(QPen(QColor(40, 70, 120), 3));
+    p.setBrush(QColor(235, 242, 252));
+    p.drawRoundedRect(r, 8, 8);
+    p.setBrush(QColor(60, 110, 180));
+    p.drawRect(QRectF(r.left(), r.top() + 8, r.width(), r.height() / 5));
+    p.setPen(QPen(QColor(40, 70, 120), 2));
+    for (int i = 1; i < 4; ++i) {
+        const double x = r.left() + r.width() * i / 4;
+        p.drawLine(QPointF(x, r.top() + 8), QPointF(x, r.bottom()));
+    }
+    for (int i = 2; i < 6; ++i) {
+        const double y = r.top() + 8 + r.height() / 5 * i * 0.8;
+        p.drawLine(QPointF(r.left(), y), QPointF(r.right(), y));
+    }
+    return pm;
+}
+
+}  // namespace
+
+void SplashLink::setHot(bool hot) {
+    QFont f = font();
+    f.setUnderline(hot);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, QApplication::palette().color(hot ? QPalette::Highlight : QPalette::ButtonText));
+    setPalette(pal);
+    adjustSize();
+}
+
+void SplashLink::mouseMoveEvent(QMouseEvent* e) {
+    setHot(true);
+    QLabel::mouseMoveEvent(e);
+}
+
+void SplashLink::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) emit clicked();
+}
+
+void SplashFrame::paintEvent(QPaintEvent* e) {
+    QFrame::paintEvent(e);
+    // Three decorative lines, at the places given in twips by the window's design.
+    const double t = property("twips").toDouble();
+    if (t <= 0) return;
+    QPainter p(this);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    auto px = [t](int twips) { return twips / t; };
+    p.drawLine(QPointF(px(2520), px(960)), QPointF(px(2520), px(3240)));
+    p.drawLine(QPointF(px(6720), px(1080)), QPointF(px(2400), px(1080)));
+    p.drawLine(QPointF(px(6720), px(2280)), QPointF(px(5040), px(2280)));
+}
+
+void SplashFrame::mousePressEvent(QMouseEvent*) { emit clicked(); }
+
+void SplashFrame::mouseMoveEvent(QMouseEvent*) { emit hovered(); }
+
+QString frmSplashWidget::versionText() { return QStringLiteral("Version ") + QStringLiteral(QORDA_VERSION); }
+
+frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), host_(host) {
+    auto px = [tpp](int twips) { return twipsToPixels(twips, tpp); };
+    setObjectName(QStringLiteral("frmSplash"));
+    setFixedSize(px(7380), px(4455));
+    setAutoFillBackground(true);
+
+    frame_ = new SplashFrame(this);
+    frame_->setObjectName(QStringLiteral("Frame1"));
+    frame_->setFrameShape(QFrame::Box);
+    frame_->setGeometry(px(150), px(60), px(7080), px(4275));
+    frame_->setProperty("twips", tpp);
+    frame_->setMouseTracking(true);
+
+    company_ = new SplashLink(QStringLiteral("Pellam Software"), frame_);
+    company_->setObjectName(QStringLiteral("lblCompanyProduct"));
+    company_->setFont(arial(15.75, true));
+    company_->move(px(360), px(360));
+
+    product_ = new QLabel(QStringLiteral("Gridlane"), frame_);
+    product_->setObjectName(QStringLiteral("lblProductName"));
+    product_->setFont(arial(27.75, true));
+    product_->move(px(2640), px(1080));
+    product_->installEventFilter(this);
+
+    auto* img = new QLabel(frame_);
+    img->setObjectName(QStringLiteral("imgLogo"));
+    img->setGeometry(px(360), px(1080), px(1815), px(1875));
+    img->setPixmap(logo(img->size()));
+    img->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    platform_ = new QLabel(QStringLiteral("Windows 2000/XP/.Net"), frame_);
+    platform_->setObjectName(QStringLiteral("lblPlatform"));
+    platform_->setFont(arial(8.25, false));
+    platform_->setAlignment(Qt::AlignRight);
+    platform_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    version_ = new SplashLink(versionText(), frame_);
+    version_->setObjectName(QStringLiteral("lblVersion"));
+    version_->setFont(arial(12, true));
+    version_->setAlignment(Qt::AlignRight);
+
+    for (QLabel* l : {static_cast<QLabel*>(company_), product_, platform_, static_cast<QLabel*>(version_)})
+        l->adjustSize();
+    platform_->move(px(4680), px(2400));
+    version_->move(px(5850), px(2640));
+    for (SplashLink* l : {company_, version_}) {
+        l->setMouseTracking(true);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setHot(false);
+    }
+
+    connect(company_, &SplashLink::clicked, this, [this] { host_.openWithDesktop(kMakerUrl); });
+    connect(version_, &SplashLink::clicked, this, [this] { host_.openWithDesktop(kProductUrl); });
+    connect(frame_, &SplashFrame::clicked, this, &QDialog::close);
+    connect(frame_, &SplashFrame::hovered, this, [this] {
+        company_->setHot(false);
+        version_->setHot(false);
+    });
+    if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+}
+
+void frmSplashWidget::showSplash() {
+    version_->setText(versionText());
+    setModal(false);
+    show();
+    raise();
+}
+
+void frmSplashWidget::showAbout() {
+    version_->setText(versionText());
+    if (QScreen* s = screen()) move(s->geometry().center() - rect().center());
+    exec();
+}
+
+void frmSplashWidget::keyPressEvent(QKeyEvent* e) {
+    if (!e->text().isEmpty()) {
+        close();
+        return;
+    }
+    e->ignore();
+}
+
+void frmSplashWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F4) {
+        close();
+        return;
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+void frmSplashWidget::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        version_->setText(versionText());
+        raise();
+    }
+}
+
+bool frmSplashWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == product_ && e->type() == QEvent::MouseButtonRelease) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace qorda

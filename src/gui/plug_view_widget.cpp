@@ -1,0 +1,410 @@
+#include "gui/plug_view_widget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/ks_form_widget.h"
+#include "gui/units.h"
+#include "gui/window_placement.h"
+#include "mainwin/startup.h"
+
+namespace qorda {
+namespace {
+
+// Twips that cannot be a window coordinate are cut before they reach Qt's integer geometry.
+int boundedPixels(int twips, int tpp) { return std::clamp(twipsToPixels(twips, tpp), -100000, 100000); }
+
+}  // namespace
+
+// ---- the main window's logic with its widget ----
+
+std::unique_ptr<KSForm> ShellPlugView::makeView() { return std::make_unique<ShellKSForm>(ui_, state, shell_); }
+
+void ShellPlugView::waitSplash() { shell_.waitSplash(); }
+
+// ---- construction ----
+
+PlugViewWidget::PlugViewWidget(QtUiHost& host, QWidget* parent)
+    : QMainWindow(parent), host_(host), plug_(host, *this) {
+    setObjectName(QStringLiteral("PlugView"));
+    setWindowTitle(QStringLiteral("GridLane"));
+    setAcceptDrops(true);
+    mdi_ = new QMdiArea(this);
+    mdi_->setBackground(palette().brush(QPalette::Dark));  // the workspace colour
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &PlugViewWidget::onSubWindowActivated);
+    host_.setDialogParent(this);
+    host_.setAfterYield([this] { sync(); });
+    splash_ = std::make_unique<frmSplashWidget>(host_, host_.twipsPerPixelX());
+    buildMenus();
+    const int tx = host_.twipsPerPixelX(), ty = host_.twipsPerPixelY();
+    resize(twipsToPixels(kDesignWidth, tx), twipsToPixels(kDesignHeight, ty));
+    probeExit_ = std::getenv("QORDA_EXIT_AFTER_FIRST_PAINT") != nullptr;
+}
+
+PlugViewWidget::~PlugViewWidget() {
+    host_.setAfterYield({});
+    if (notifier_) notifier_->setEnabled(false);
+    server_.close();
+}
+
+QAction* PlugViewWidget::addItem(QMenu* menu, const std::string& name, const QString& caption,
+                                 const QKeySequence& key, std::function<void()> command) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromStdString(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (menu)
+        menu->addAction(a);
+    else
+        menuBar()->addAction(a);
+    connect(a, &QAction::triggered, this, [this, command] { run(command); });
+    actions_[name] = a;
+    return a;
+}
+
+void PlugViewWidget::buildMenus() {
+    PlugView& p = plug_;
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File "));
+    addItem(file, "OpenFile", "&Open a custom view ...", QKeySequence("Ctrl+O"), [&p] { p.openCustomView(); });
+    // The view editor, the view contents dialog and the file properties dialog are not part of
+    // this window; their items are here and do nothing yet.
+    addItem(file, "EditCustom", "&Edit current view ...", QKeySequence("Ctrl+E"), [] {});
+    addItem(file, "SaveAs", "&Save view as ...", QKeySequence("Ctrl+S"), [&p] { p.saveViewAs(); });
+    addItem(file, "mnuClose", "&Close", QKeySequence("Ctrl+Q"), [&p] { p.closeActive(); });
+    file->addSeparator();
+    addItem(file, "OpenStd1", "&Locally Installed", QKeySequence("Ctrl+L"), [&p] { p.openLocallyInstalled(); });
+    addItem(file, "OpenStd2", "&Registered Controls", QKeySequence("Ctrl+R"), [&p] { p.openRegisteredControls(); });
+    addItem(file, "OpenStd3", "&Ini file as a matrix ...", QKeySequence("Ctrl+I"), [&p] { p.openIniMatrix(); });
+    addItem(file, "OpenStd4", "List installs on &Path ...", QKeySequence("Ctrl+P"), [] {});
+    file->addSeparator();
+    addItem(file, "Connect", "Co&nnect to Computer ...     ", QKeySequence("Ctrl+N"), [] {});
+    file->addSeparator();
+    addItem(file, "mnuExit", "E&xit  ", {}, [this] { close(); });
+
+    editMenu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
+    auto onActive = [&p](void (KSForm::*op)(int), int arg) {
+        return [&p, op, arg] {
+            if (KSForm* v = p.activeView()) (v->*op)(arg);
+        };
+    };
+    addItem(editMenu_, "lst1", "P&roperties  ", QKeySequence(Qt::Key_F3), onActive(&KSForm::EditFile, 1));
+    addItem(editMenu_, "lst2", "&Edit value", QKeySequence(Qt::Key_F2), onActive(&KSForm::EditFile, 2));
+    editMenu_->addSeparator();
+    QAction* del = addItem(editMenu_, "Delkey", "&Delete value", QKeySequence(Qt::Key_Delete), [&p] {
+        if (KSForm* v = p.activeView()) v->DelkeyPressed();
+    });
+    del->setVisible(false);
+    addItem(editMenu_, "clip0", "&Select all", QKeySequence("Ctrl+A"), [&p] { p.selectAll(); });
+    addItem(editMenu_, "clip1", "&Copy ", QKeySequence("Ctrl+C"), [&p] { p.copy(); });
+    addItem(editMenu_, "clip2", "Open in E&xcel", {}, [&p] { p.openInExcel(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View "));
+    addItem(view, "List0", "&Standard list   ", QKeySequence(Qt::Key_F7), [&p] { p.listSwitch(0); })->setCheckable(true);
+    addItem(view, "List1", "&Detailed list", QKeySequence(Qt::Key_F8), [&p] { p.listSwitch(1); })->setCheckable(true);
+    addItem(view, "mnuSort", "Toggle sort &order", QKeySequence("Ctrl+W"), [&p] { p.toggleSort(); });
+    view->addSeparator();
+    addItem(view, "mnuMatch", "S&how Match column", {}, [&p] { p.matchSwitch(); })->setCheckable(true);
+    addItem(view, "AutoMatch", "Set &Match list", {}, [&p] { p.setMatchList(); });
+    view->addSeparator();
+    addItem(view, "mnuTranspose", "&Transpose", QKeySequence(Qt::Key_F9), [&p] { p.transposeActive(); });
+    view->addSeparator();
+    addItem(view, "refresh", "&Refresh   ", QKeySequence(Qt::Key_F5), [&p] { p.refresh(); });
+
+    windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
+    addItem(windowMenu_, "fit", "&Fit to table   ", QKeySequence(Qt::Key_F6), [&p] { p.fitToTable(); });
+    addItem(windowMenu_, "mnuWinMax", "&Maximize", QKeySequence("Ctrl+M"), [&p] { p.sizeSwitch(); });
+    addItem(windowMenu_, "WindowTile", "&Tile vertically", {}, [this] { tileVertically(); });
+    windowMenu_->addSeparator();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &PlugViewWidget::fillWindowMenu);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addItem(help, "mnuHlp1", "&Command line parameters ..", {}, [&p] { p.DispHlp(); });
+    addItem(help, "mnuAbout", "&About ..", QKeySequence("Ctrl+F1"), [this] { splash_->showAbout(); });
+
+    addItem(nullptr, "mnuCancel", "&Cancel", {}, [&p] { p.cancel(); });
+    sync();
+}
+
+QAction* PlugViewWidget::action(const std::string& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QList<KSFormWidget*> PlugViewWidget::viewWidgets() const {
+    QList<KSFormWidget*> r;
+    for (const auto& w : widgets_)
+        if (w && w->form()) r.append(w.data());
+    return r;
+}
+
+KSFormWidget* PlugViewWidget::activeViewWidget() const {
+    auto* f = dynamic_cast<ShellKSForm*>(plug_.activeView());
+    return f ? f->widget() : nullptr;
+}
+
+// ---- start ----
+
+int PlugViewWidget::start(const std::string& argument) {
+    // The first instance listens; a second one hands its argument over.
+    const bool listening = server_.listen();
+    if (listening) {
+        notifier_ = new QSocketNotifier(server_.fd(), QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &PlugViewWidget::onInstanceRequest);
+    }
+    StartUpOptions options;
+    options.handOver = !listening;
+    const StartOutcome out = StartUp(plug_, argument, options);
+    afterCommand();
+    if (out.result == StartResult::Ended) {
+        splash_->close();
+        return out.cancel != 0 ? 1 : 0;
+    }
+    if (plug_.closed) {
+        close();
+        return 0;
+    }
+    ensureShown();
+    if (plug_.exitRequested) {
+        close();
+        return 0;
+    }
+    return -1;
+}
+
+void PlugViewWidget::onInstanceRequest() {
+    if (!notifier_) return;
+    notifier_->setEnabled(false);
+    auto request = server_.accept();
+    notifier_->setEnabled(true);
+    if (!request) return;
+    int16_t cancel = 0;
+    plug_.MDIForm_LinkExecute(request->text, cancel);
+    InstanceServer::answer(*request, cancel == 0);
+    afterCommand();
+    if (plug_.exitRequested || plug_.closed) close();
+}
+
+// ---- showing and mirroring ----
+
+void PlugViewWidget::ensureShown() {
+    if (shown_ || closing_) return;
+    shown_ = true;
+    const int tx = host_.twipsPerPixelX(), ty = host_.twipsPerPixelY();
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect avail = s ? s->availableGeometry() : QRect();
+    QRect wanted(0, 0, twipsToPixels(kDesignWidth, tx), twipsToPixels(kDesignHeight, ty));
+    wanted.moveCenter(avail.center());
+    if (plug_.placementRead)
+        wanted = QRect(boundedPixels(plug_.left, tx), boundedPixels(plug_.top, ty),
+                       std::max(boundedPixels(plug_.width, tx), 1), std::max(boundedPixels(plug_.height, ty), 1));
+    const QRect r = placeOnScreen(wanted, avail);
+    resize(r.size());
+    move(r.topLeft());
+    if (plug_.maximized)
+        showMaximized();
+    else
+        show();
+    reportSize();
+}
+
+void PlugViewWidget::sync() {
+    if (syncing_) return;
+    syncing_ = true;
+    for (const auto& w : widgets_) {
+        if (!w || !w->form()) continue;
+        if (w->form()->closed)
+            w->detach();
+        else
+            w->mirror();
+    }
+    widgets_.erase(std::remove_if(widgets_.begin(), widgets_.end(), [](const auto& w) { return !w || !w->form(); }),
+                   widgets_.end());
+    if (KSFormWidget* a = activeViewWidget(); a && a->presented() && mdi_->activeSubWindow() != a)
+        mdi_->setActiveSubWindow(a);
+
+    const MenuStates& m = plug_.state.menus;
+    auto set = [this](const char* name, auto apply) {
+        if (QAction* a = action(name)) apply(a);
+    };
+    set("lst1", [&](QAction* a) { a->setEnabled(m.propertiesEnabled); });
+    set("lst2", [&](QAction* a) { a->setEnabled(m.editValueEnabled); });
+    set("SaveAs", [&](QAction* a) { a->setEnabled(m.saveViewEnabled); });
+    set("AutoMatch", [&](QAction* a) { a->setEnabled(m.setMatchEnabled); });
+    set("mnuCancel", [&](QAction* a) { a->setVisible(m.cancelVisible); });
+    set("mnuMatch", [&](QAction* a) { a->setChecked(m.showMatchChecked); });
+    set("List0", [&](QAction* a) { a->setChecked(m.standardChecked); });
+    set("List1", [&](QAction* a) { a->setChecked(m.detailedChecked); });
+    set("mnuWinMax", [&](QAction* a) { a->setText(QString::fromStdString(m.windowSizeCaption)); });
+    syncing_ = false;
+}
+
+void PlugViewWidget::run(const std::function<void()>& command) {
+    command();
+    afterCommand();
+}
+
+void PlugViewWidget::afterCommand() {
+    sync();
+    // A fill that stopped because its window closed leaves the wait cursor to whoever comes next.
+    bool running = false;
+    for (KSForm* v : plug_.views()) running = running || v->running();
+    if (!running) host_.setWaitCursor(false);
+    reportSize();
+}
+
+void PlugViewWidget::onSubWindowActivated(QMdiSubWindow* w) {
+    auto* k = qobject_cast<KSFormWidget*>(w);
+    if (syncing_ || !k || !k->form() || k->form()->closed) return;
+    if (plug_.activeView() != k->form()) plug_.activate(k->form());
+    sync();
+}
+
+void PlugViewWidget::closeView(KSForm* form) {
+    plug_.closeView(form);
+    sync();
+}
+
+void PlugViewWidget::viewStateChanged(KSFormWidget* w) {
+    if (!w->form()) return;
+    if (plug_.activeView() == w->form()) w->form()->Activate();
+    sync();
+}
+
+void PlugViewWidget::fillWindowMenu() {
+    for (QAction* a : windowListActions_) {
+        windowMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    windowListActions_.clear();
+    int n = 0;
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (!w->isVisible() && !w->isMinimized()) continue;
+        ++n;
+        auto* a = new QAction((n < 10 ? QStringLiteral("&%1 ").arg(n) : QStringLiteral("%1 ").arg(n)) + w->windowTitle(),
+                              windowMenu_);
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, p = QPointer<QMdiSubWindow>(w)] {
+            if (p) mdi_->setActiveSubWindow(p);
+        });
+        windowMenu_->addAction(a);
+        windowListActions_.append(a);
+    }
+}
+
+void PlugViewWidget::tileVertically() {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
+    if (windows.isEmpty()) return;
+    const QRect area = mdi_->viewport()->rect();
+    const int n = static_cast<int>(windows.size());
+    const int w = std::max(area.width() / n, 1);
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* sub = windows[i];
+        if (sub->isMaximized()) sub->showNormal();
+        const int x = area.left() + i * w;
+        sub->setGeometry(x, area.top(), i == n - 1 ? area.width() - i * w : w, area.height());
+    }
+    sync();
+}
+
+void PlugViewWidget::waitSplash() {
+    for (int i = 0; i < 8; ++i) {
+        if (!splash_->isVisible()) break;
+        QCoreApplication::processEvents();
+        sync();
+        QThread::msleep(50);
+    }
+    splash_->hide();
+}
+
+void PlugViewWidget::viewPainted(KSFormWidget* w) {
+    if (!probeExit_ || !w->form()) return;
+    KSForm* f = w->form();
+    if (f->running() || (f->flexFilled != kFilledAscending && f->flexFilled != kFilledDescending)) return;
+    // The start-up probe: the first view is filled and on screen.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void PlugViewWidget::reportSize() {
+    const int tx = host_.twipsPerPixelX(), ty = host_.twipsPerPixelY();
+    const QRect g = frameGeometry();
+    if (g.width() > 0 && g.height() > 0) {
+        plug_.state.widthTwips = pixelsToTwips(g.width(), tx);
+        plug_.state.heightTwips = pixelsToTwips(g.height(), ty);
+    }
+}
+
+void PlugViewWidget::storePlacement() {
+    const int tx = host_.twipsPerPixelX(), ty = host_.twipsPerPixelY();
+    plug_.maximized = isMaximized();
+    const QRect n = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
+    plug_.left = pixelsToTwips(n.x(), tx);
+    plug_.top = pixelsToTwips(n.y(), ty);
+    plug_.width = pixelsToTwips(n.width(), tx);
+    plug_.height = pixelsToTwips(n.height(), ty);
+}
+
+// ---- window events ----
+
+void PlugViewWidget::closeEvent(QCloseEvent* e) {
+    closing_ = true;
+    if (!plug_.closed) {
+        storePlacement();
+        plug_.Close();
+    }
+    sync();
+    if (notifier_) notifier_->setEnabled(false);
+    server_.close();
+    splash_->close();
+    e->accept();
+    QCoreApplication::quit();
+}
+
+void PlugViewWidget::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    reportSize();
+}
+
+void PlugViewWidget::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    reportSize();
+}
+
+void PlugViewWidget::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // While the splash is up it keeps the focus, so that the main window does not cover it.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && splash_ && splash_->isVisible() &&
+        !splash_->isModal())
+        splash_->activateWindow();
+}
+
+void PlugViewWidget::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void PlugViewWidget::dropEvent(QDropEvent* e) {
+    std::vector<std::string> items;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) items.push_back(u.toLocalFile().toStdString());
+    if (items.empty()) return;
+    e->acceptProposedAction();
+    run([&] { plug_.drop(items); });
+}
+
+}  // namespace qorda

@@ -1,0 +1,152 @@
+#include "gui/qt_ui_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QUrl>
+#include <cmath>
+
+#include "platform/text/text_helpers.h"
+
+namespace qorda {
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QMessageBox::StandardButton toQt(MsgAnswer a) {
+    switch (a) {
+        case MsgAnswer::Ok: return QMessageBox::Ok;
+        case MsgAnswer::Cancel: return QMessageBox::Cancel;
+        case MsgAnswer::Yes: return QMessageBox::Yes;
+        case MsgAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+int twipsPerPixel(qreal dpi) {
+    if (dpi <= 0) return 15;
+    const int t = static_cast<int>(std::lround(1440.0 / dpi));
+    return t > 0 ? t : 1;
+}
+
+}  // namespace
+
+QString qtFileFilter(const std::string& pipeFilter) {
+    QStringList out;
+    for (int i = 0;; i += 2) {
+        const std::string desc(trimBlanks(GetToken(pipeFilter, "|", i)));
+        if (desc.empty()) break;
+        std::string pattern(trimBlanks(GetToken(pipeFilter, "|", i + 1)));
+        if (pattern.empty()) pattern = "*";
+        QStringList patterns;
+        for (const QString& p : qs(pattern).split(';', Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == "*.*" ? QStringLiteral("*") : t);
+        }
+        QString d = qs(desc);
+        // The description usually repeats its pattern in parentheses; Qt reads the patterns from there.
+        const qsizetype open = d.lastIndexOf('(');
+        if (open > 0 && d.endsWith(')')) d = d.left(open).trimmed();
+        out << d + " (" + patterns.join(' ') + ")";
+    }
+    return out.join(";;");
+}
+
+QtUiHost::QtUiHost() : gridFont_(QApplication::font()) {}
+
+MsgAnswer QtUiHost::messageBox(std::string_view text, MsgButtons buttons, MsgAnswer defaultButton,
+                               std::string_view title) {
+    QString t = qs(text);
+    if (t.size() > kMaxMessageChars) t = t.left(kMaxMessageChars) + QStringLiteral("...");
+    QMessageBox box(parent_);
+    box.setWindowTitle(qs(title));
+    box.setText(t);
+    box.setTextFormat(Qt::PlainText);
+    switch (buttons) {
+        case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+        case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    if (QAbstractButton* b = box.button(toQt(defaultButton))) box.setDefaultButton(static_cast<QPushButton*>(b));
+    const int r = box.exec();
+    switch (r) {
+        case QMessageBox::Yes: return MsgAnswer::Yes;
+        case QMessageBox::No: return MsgAnswer::No;
+        case QMessageBox::Cancel: return MsgAnswer::Cancel;
+        case QMessageBox::Ok: return MsgAnswer::Ok;
+        default:  // closed by the window's close box: the answer that does nothing
+            return buttons == MsgButtons::YesNo ? MsgAnswer::No
+                   : buttons == MsgButtons::OkCancel ? MsgAnswer::Cancel
+                                                    : MsgAnswer::Ok;
+    }
+}
+
+std::string QtUiHost::inputBox(std::string_view prompt, std::string_view title, std::string_view initial) {
+    bool ok = false;
+    const QString r = QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal, qs(initial), &ok);
+    return ok ? r.toStdString() : std::string();
+}
+
+std::optional<std::string> QtUiHost::fileDialog(const FileDialogRequest& request) {
+    QFileDialog dialog(parent_, qs(request.title));
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(qtFileFilter(request.filter));
+    if (!request.defaultExt.empty()) dialog.setDefaultSuffix(qs(request.defaultExt));
+    if (!request.startFolder.empty() && QFileInfo(qs(request.startFolder)).isDir())
+        dialog.setDirectory(qs(request.startFolder));
+    if (!request.fileName.empty()) dialog.selectFile(qs(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
+}
+
+std::string QtUiHost::clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+void QtUiHost::setClipboardText(std::string_view text) {
+    QClipboard* c = QGuiApplication::clipboard();
+    c->clear();
+    c->setText(qs(text));
+}
+
+void QtUiHost::setWaitCursor(bool on) {
+    if (on == waitCursor_) return;
+    waitCursor_ = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUiHost::yield() {
+    QCoreApplication::processEvents();
+    if (afterYield_) afterYield_();
+}
+
+bool QtUiHost::openWithDesktop(std::string_view urlOrPath) {
+    const QString s = qs(urlOrPath);
+    const QUrl url = QFileInfo::exists(s) ? QUrl::fromLocalFile(QFileInfo(s).absoluteFilePath()) : QUrl(s);
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+int QtUiHost::textWidthTwips(std::string_view text) {
+    return QFontMetrics(gridFont_).horizontalAdvance(qs(text)) * twipsPerPixelX();
+}
+
+int QtUiHost::twipsPerPixelX() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return twipsPerPixel(s ? s->logicalDotsPerInchX() : 96);
+}
+
+int QtUiHost::twipsPerPixelY() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return twipsPerPixel(s ? s->logicalDotsPerInchY() : 96);
+}
+
+}  // namespace qorda
