@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
@@ -44,7 +45,7 @@ QString qtFileFilter(const std::string& pipeFilter) {
         const std::string desc(trimBlanks(GetToken(pipeFilter, "|", i)));
         if (desc.empty()) break;
         std::string pattern(trimBlanks(GetToken(pipeFilter, "|", i + 1)));
-        if (pattern.empty()) pattern = "*";
+        if (pattern.empty()) pattern.assign(1, '*');
         QStringList patterns;
         for (const QString& p : qs(pattern).split(';', Qt::SkipEmptyParts)) {
             const QString t = p.trimmed();
@@ -125,6 +126,8 @@ void QtUiHost::setWaitCursor(bool on) {
 }
 
 void QtUiHost::yield() {
+    // The windows show the core's state while the user's events run, and again after them.
+    if (afterYield_) afterYield_();
     QCoreApplication::processEvents();
     if (afterYield_) afterYield_();
 }

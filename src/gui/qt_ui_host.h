@@ -26,7 +26,7 @@ public:
 
     // The owner of the dialogs (the main window once it exists).
     void setDialogParent(QWidget* parent) { parent_ = parent; }
-    // Runs after every yield(): the main window mirrors the core's state there.
+    // Runs around every yield(): the main window mirrors the core's state there.
     void setAfterYield(std::function<void()> f) { afterYield_ = std::move(f); }
     // The font of the grids, which text widths are measured in.
     void setGridFont(const QFont& font) { gridFont_ = font; }
