@@ -193,6 +193,7 @@ void PlugViewWidget::onInstanceRequest() {
     int16_t cancel = 0;
     plug_.MDIForm_LinkExecute(request->text, cancel);
     InstanceServer::answer(*request, cancel == 0);
+    ++requestsServed_;
     afterCommand();
     if (plug_.exitRequested || plug_.closed) close();
 }
@@ -213,10 +214,18 @@ void PlugViewWidget::ensureShown() {
     const QRect r = placeOnScreen(wanted, avail);
     resize(r.size());
     move(r.topLeft());
-    if (plug_.maximized)
+    if (plug_.maximized) {
         showMaximized();
-    else
+    } else {
         show();
+        // The frame is known only now; the whole window, frame included, must fit.
+        const QRect frame = frameGeometry();
+        const QRect fit = placeOnScreen(frame, avail);
+        if (fit != frame) {
+            resize(fit.size() - (frame.size() - size()));
+            move(fit.topLeft());
+        }
+    }
     reportSize();
 }
 

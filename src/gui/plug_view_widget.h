@@ -73,6 +73,8 @@ public:
     void waitSplash();
     // The view windows side by side.
     void tileVertically();
+    // Requests of other processes answered so far.
+    int requestsServed() const { return requestsServed_; }
     // The start-up probe: quits after the first filled view has been painted when asked to.
     void viewPainted(KSFormWidget* w);
 
@@ -112,6 +114,7 @@ private:
     bool syncing_ = false;
     bool closing_ = false;
     bool probeExit_ = false;
+    int requestsServed_ = 0;
 
     friend class ShellKSForm;
     friend class KSFormWidget;

@@ -24,7 +24,8 @@ public:
         const QString prefix = QStringLiteral(QORDA_TESTDATA "/wine/prefix-a");
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             QFile::copy(prefix + "/" + f, dir_.filePath(f));
-        for (const char* sub : {"run", "config", "data"}) QDir(dir_.path()).mkpath(sub);
+        // The socket's folder is left to the program, which makes it private to the user.
+        for (const char* sub : {"config", "data"}) QDir(dir_.path()).mkpath(sub);
         ::setenv("QORDA_REGISTRY", dir_.path().toUtf8().constData(), 1);
         ::setenv("QORDA_INSTANCE_DIR", dir_.filePath("run").toUtf8().constData(), 1);
         ::setenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8().constData(), 1);
