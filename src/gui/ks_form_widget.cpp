@@ -414,6 +414,12 @@ void KSFormWidget::applySelection() {
     const int r0 = rowOf(g.Row()), r1 = rowOf(g.RowSel()), c0 = colOf(g.Col()), c1 = colOf(g.ColSel());
     QItemSelectionModel* sm = table_->selectionModel();
     applyingSelection_ = true;
+    // A selection wholly inside the header row or the number column has no cells on screen.
+    if ((g.Row() < fr && g.RowSel() < fr) || (g.Col() < fc && g.ColSel() < fc)) {
+        sm->clearSelection();
+        applyingSelection_ = false;
+        return;
+    }
     sm->setCurrentIndex(model_->index(r1, c1), QItemSelectionModel::NoUpdate);
     sm->select(QItemSelection(model_->index(std::min(r0, r1), std::min(c0, c1)),
                               model_->index(std::max(r0, r1), std::max(c0, c1))),
