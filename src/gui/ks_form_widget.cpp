@@ -271,6 +271,7 @@ KSFormWidget::KSFormWidget(ShellKSForm& form, PlugViewWidget& shell) : form_(&fo
         form_->windowState = now & Qt::WindowMinimized   ? WindowState::Minimized
                              : now & Qt::WindowMaximized ? WindowState::Maximized
                                                          : WindowState::Normal;
+        mirroredState_ = form_->windowState;
         shell_.viewStateChanged(this);
     });
 
@@ -308,6 +309,7 @@ void KSFormWidget::present() {
         move(twipsToPixels(form_->left, twipsX()), twipsToPixels(form_->top, twipsY()));
         resize(twipsToPixels(form_->width, twipsX()), twipsToPixels(form_->height, twipsY()));
         setWindowTitle(QString::fromStdString(form_->caption));
+        mirroredState_ = form_->windowState;
         switch (form_->windowState) {
             case WindowState::Maximized: showMaximized(); break;
             case WindowState::Minimized: showMinimized(); break;
@@ -333,11 +335,11 @@ void KSFormWidget::mirror() {
     if (!form_) return;
     const QString t = QString::fromStdString(form_->caption);
     if (windowTitle() != t) setWindowTitle(t);
-    if (!presented_) return;
+    // Only a state the logic set is applied: one the window reported is already on screen, and
+    // a report in the middle of a change must not undo it.
+    if (!presented_ || form_->windowState == mirroredState_) return;
     const WindowState want = form_->windowState;
-    const WindowState now = isMinimized() ? WindowState::Minimized : isMaximized() ? WindowState::Maximized
-                                                                                 : WindowState::Normal;
-    if (want == now) return;
+    mirroredState_ = want;
     switch (want) {
         case WindowState::Maximized: showMaximized(); break;
         case WindowState::Minimized: showMinimized(); break;

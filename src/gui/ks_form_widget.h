@@ -104,6 +104,7 @@ private:
     GridView* table_;
     GridTableModel* model_;
     bool presented_ = false;
+    WindowState mirroredState_ = WindowState::Normal;  // the state both the logic and the window have
     bool applyingGeometry_ = false;
     bool applyingSelection_ = false;
     bool pushingSelection_ = false;

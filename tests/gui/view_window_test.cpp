@@ -219,6 +219,33 @@ private slots:
                  QString("2.4.1"));
     }
 
+    void widthDraggedByTheUserSurvivesRefresh() {
+        Shell s;
+        QVERIFY(s.activate());
+        KSFormWidget* w = s.active();
+        QHeaderView* h = w->table()->horizontalHeader();
+        h->resizeSection(2, 150);  // as a drag of the border leaves it
+        QCOMPARE(w->form()->FlxList.ColWidth(3), pixelsToTwips(150, s.host.twipsPerPixelX()));
+        QTest::keyClick(s.main.get(), Qt::Key_F5);
+        QCOMPARE(h->sectionSize(2), 150);
+    }
+
+    void sizeSwitchMaximisesAndRestoresTheActiveView() {
+        Shell s;
+        QVERIFY(s.activate());
+        KSFormWidget* w = s.active();
+        QTest::keyClick(s.main.get(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(w->isMaximized());
+        QCOMPARE(s.main->action("mnuWinMax")->text(), QString("R&estore"));
+        QTest::keyClick(s.main.get(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!w->isMaximized());
+        QCOMPARE(s.main->action("mnuWinMax")->text(), QString("Maximiz&e"));
+        // Maximised by its own title bar button: the logic hears of it.
+        w->showMaximized();
+        QCOMPARE(w->form()->windowState, WindowState::Maximized);
+        QCOMPARE(s.main->action("mnuWinMax")->text(), QString("R&estore"));
+    }
+
     void closingAViewWhileItFillsStopsTheFill() {
         Shell s;
         QPointer<KSFormWidget> seen;
