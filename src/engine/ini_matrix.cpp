@@ -67,7 +67,10 @@ void ViewFill::FillIniMatrix(const std::string& path) {
                 auto s = strings.find(toLowerAscii(value.substr(1, value.size() - 2)));
                 if (s != strings.end()) value = s->second;
             }
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value.pop_back();
+                value.erase(0, 1);
+            }
             if (value.empty()) value = "-";
             FlxList.setTextMatrix(r, c, value);
         }
