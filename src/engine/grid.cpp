@@ -45,12 +45,21 @@ bool Grid::setRows(int n) {
 bool Grid::setCols(int n) {
     if (n < 0 || static_cast<long long>(n) * std::max(rows_, 1) > kMaxCells) return false;
     if (n == cols_) return true;
-    std::vector<std::string> cells(static_cast<size_t>(rows_) * n);
-    const int keep = std::min(cols_, n);
-    for (int r = 0; r < rows_; ++r)
-        for (int c = 0; c < keep; ++c)
-            cells[static_cast<size_t>(r) * n + c] = std::move(cells_[static_cast<size_t>(r) * cols_ + c]);
-    cells_ = std::move(cells);
+    const size_t oldCols = static_cast<size_t>(cols_), newCols = static_cast<size_t>(n);
+    if (newCols > oldCols) {
+        // Rows move back in place, the last one first, so a table that grows a column at a time
+        // (an INI matrix meets its keys one by one) reuses its storage instead of copying it anew.
+        cells_.resize(static_cast<size_t>(rows_) * newCols);
+        for (size_t r = static_cast<size_t>(rows_); r-- > 0;) {
+            for (size_t c = newCols; c-- > oldCols;) cells_[r * newCols + c].clear();
+            if (r == 0) break;
+            for (size_t c = oldCols; c-- > 0;) cells_[r * newCols + c] = std::move(cells_[r * oldCols + c]);
+        }
+    } else {
+        for (size_t r = 1; r < static_cast<size_t>(rows_); ++r)
+            for (size_t c = 0; c < newCols; ++c) cells_[r * newCols + c] = std::move(cells_[r * oldCols + c]);
+        cells_.resize(static_cast<size_t>(rows_) * newCols);
+    }
     colWidths_.resize(n, kDefaultColWidth);
     colAlignments_.resize(n, AlignGeneral);
     cols_ = n;

@@ -1,5 +1,6 @@
 // An INI file as a matrix: one row per section in file order, one column per distinct key (letter
 // case ignored, in order of first appearance), %name% references resolved from [Strings].
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,6 +10,53 @@
 #include "platform/text/text_helpers.h"
 
 namespace qorda {
+namespace {
+
+constexpr int kKeyColWidth0 = 1200;
+constexpr int kTwipsPerChar = 64;
+constexpr int kWidthPad = 420;
+
+bool enclosedIn(const std::string& s, char c) { return s.size() >= 2 && s.front() == c && s.back() == c; }
+
+// The grid stores its cells row by row, so every new column rebuilds the whole table. A setup file
+// such as wine.inf has a thousand distinct keys (its registry lines are keys without values): the
+// cells are gathered here and handed to the grid only where someone can look at it (before a
+// yield, before the window is fitted, at the end), with the grid's shape grown once per hand-over.
+class MatrixWriter {
+public:
+    explicit MatrixWriter(Grid& grid) : grid_(grid) {}
+
+    void cell(int r, int c, std::string text) {
+        rows_ = std::max(rows_, r + 1);
+        cols_ = std::max(cols_, c + 1);
+        cells_.push_back({r, c, std::move(text)});
+    }
+    void width(int c, int twips) {
+        if (static_cast<size_t>(c) >= widths_.size()) widths_.resize(static_cast<size_t>(c) + 1, -1);
+        widths_[static_cast<size_t>(c)] = twips;
+    }
+    void flush() {
+        if (cols_ > grid_.Cols()) grid_.setCols(cols_);
+        if (rows_ > grid_.Rows()) grid_.setRows(rows_);
+        for (Cell& c : cells_) grid_.setTextMatrix(c.r, c.c, std::move(c.text));
+        cells_.clear();
+        for (size_t c = 0; c < widths_.size(); ++c)
+            if (widths_[c] >= 0) grid_.setColWidth(static_cast<int>(c), widths_[c]);
+        widths_.clear();
+    }
+
+private:
+    struct Cell {
+        int r, c;
+        std::string text;
+    };
+    Grid& grid_;
+    std::vector<Cell> cells_;
+    std::vector<int> widths_;  // -1: not written since the last hand-over
+    int rows_ = 0, cols_ = 0;
+};
+
+}  // namespace
 
 void ViewFill::FillIniMatrix(const std::string& path) {
     RunningScope mark(running_);
@@ -20,7 +68,8 @@ void ViewFill::FillIniMatrix(const std::string& path) {
     const std::vector<std::string> sections = ListIniSections(path);
     FlxList.setCols(2);
     FlxList.setRows(1);
-    FlxList.setColWidth(0, 1200);
+    FlxList.setColWidth(0, kKeyColWidth0);
+    FlxList.setTextMatrix(0, 1, {});  // an empty table: no key of an earlier fill heads column 1
     int K = 0;
     size_t L = 0;
     const std::string nul(1, '\0');
@@ -30,55 +79,53 @@ void ViewFill::FillIniMatrix(const std::string& path) {
         strings.emplace(toLowerAscii(IniLineKey(entry)), IniLineValue(entry));
     // Key columns by lower-case key, so a lookup does not scan the headings.
     std::unordered_map<std::string, int> keyColumns;
+    MatrixWriter out(FlxList);
 
     for (size_t i = 0; i < sections.size(); ++i) {
         const int r = static_cast<int>(i) + 1;
         if (r % 10 == 0) {
+            out.flush();
             FlxList.flushUpdates();
             ui_.yield();
-            if (closed) {
+            if (closed) {  // the window went away while messages ran: leave it alone
                 FlxList.endUpdate();
+                ui_.setWaitCursor(false);
                 return;
             }
             if (flexFilled != kFilling) break;
         }
-        FlxList.setRows(r + 1);
-        FlxList.setTextMatrix(r, 0, sections[i]);
-        if (toLowerAscii(sections[i]) == "strings") continue;
+        out.cell(r, 0, sections[i]);
+        if (toLowerAscii(sections[i]) == "strings") continue;  // a lookup table, not a row of values
         for (const std::string& entry : SplitToList(ReadIniSection(path, sections[i]), nul)) {
             const std::string key = IniLineKey(entry);
-            const std::string folded = toLowerAscii(key);
-            int c;
-            auto found = keyColumns.find(folded);
-            if (found != keyColumns.end()) {
-                c = found->second;
-            } else {
-                c = K + 1;
-                if (c >= FlxList.Cols()) FlxList.setCols(c + 1);
+            auto [found, added] = keyColumns.try_emplace(toLowerAscii(key), K + 1);
+            const int c = found->second;
+            if (added) {
                 K = c;
-                keyColumns.emplace(folded, c);
-                FlxList.setTextMatrix(0, c, key);
+                out.cell(0, c, key);
                 L = utf8Length(key);
             }
             std::string value = IniLineValue(entry);
             L = std::max(L, utf8Length(value));
-            FlxList.setColWidth(c, static_cast<int>(64 * L + 420));
-            if (value.size() >= 2 && value.front() == '%' && value.back() == '%') {
+            out.width(c, static_cast<int>(kTwipsPerChar * L + kWidthPad));
+            if (enclosedIn(value, '%')) {
                 auto s = strings.find(toLowerAscii(value.substr(1, value.size() - 2)));
                 if (s != strings.end()) value = s->second;
             }
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            if (enclosedIn(value, '"')) {
                 value.pop_back();
                 value.erase(0, 1);
             }
-            if (value.empty()) value = "-";
-            FlxList.setTextMatrix(r, c, value);
+            if (value.empty()) value.assign(1, '-');
+            out.cell(r, c, std::move(value));
         }
         if (r % 10 == 0) {
+            out.flush();
             FlexResize();
             repaint();
         }
     }
+    out.flush();
     FlxList.endUpdate();
     ui_.setWaitCursor(false);
     flexFilled = kFilledAscending;

@@ -222,6 +222,20 @@ TEST(GridShape, ResizingKeepsTheCellsThatRemain) {
     EXPECT_EQ(g.ColWidth(1), 700);
 }
 
+// Columns grow and shrink in place, rows moving over each other: every cell must land in its row.
+TEST(GridShape, ColumnsGrowAndShrinkByMoreThanOne) {
+    Grid g;
+    fill(g, {{"a", "b"}, {"c", "d"}, {"e", "f"}, {"g", "h"}});
+    g.setCols(5);
+    EXPECT_EQ(cells(g), (Table{{"a", "b", "", "", ""}, {"c", "d", "", "", ""}, {"e", "f", "", "", ""},
+                               {"g", "h", "", "", ""}}));
+    g.setTextMatrix(3, 4, "z");
+    g.setCols(1);
+    EXPECT_EQ(cells(g), (Table{{"a"}, {"c"}, {"e"}, {"g"}}));
+    g.setCols(3);  // cells dropped by the shrink do not come back
+    EXPECT_EQ(cells(g), (Table{{"a", "", ""}, {"c", "", ""}, {"e", "", ""}, {"g", "", ""}}));
+}
+
 TEST(GridShape, FixedCountsAndSelectionStayInsideTheShape) {
     Grid g;
     EXPECT_EQ(g.Rows(), 2);
