@@ -105,7 +105,14 @@ std::optional<std::string> QtUiHost::fileDialog(const FileDialogRequest& request
         dialog.setDirectory(qs(request.startFolder));
     if (!request.fileName.empty()) dialog.selectFile(qs(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    QString chosen = dialog.selectedFiles().first();
+    // A proposed name such as "Installed view - Local - v6.1.7601" already has a suffix in Qt's
+    // eyes, so the default one would not be added; under a filter of that type it belongs there.
+    if (request.save && !request.defaultExt.empty() && !dialog.selectedNameFilter().endsWith(QStringLiteral("(*)"))) {
+        const QString ext = qs(request.defaultExt);
+        if (QFileInfo(chosen).suffix().compare(ext, Qt::CaseInsensitive) != 0) chosen += '.' + ext;
+    }
+    return chosen.toStdString();
 }
 
 std::string QtUiHost::clipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }

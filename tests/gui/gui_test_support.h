@@ -3,7 +3,10 @@
 // folder, so the user's own registry and running program are never touched.
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,6 +62,28 @@ struct Shell {
         main->activateWindow();
         return QTest::qWaitForWindowActive(main.get());
     }
+};
+
+// Runs act on the next modal dialog that comes up (message box, file dialog, about window), once.
+class OnNextDialog : public QObject {
+public:
+    explicit OnNextDialog(std::function<void(QWidget*)> act) : act_(std::move(act)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || done_) return;
+            done_ = true;
+            timer_.stop();
+            act_(m);
+        });
+        timer_.start();
+    }
+    bool done() const { return done_; }
+
+private:
+    std::function<void(QWidget*)> act_;
+    QTimer timer_;
+    bool done_ = false;
 };
 
 // The texts of a model's horizontal header.

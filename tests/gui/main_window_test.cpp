@@ -234,6 +234,45 @@ private slots:
         QCOMPARE(guard.seen, QString());
     }
 
+    void severalDroppedItemsOpenOneWindowEach() {
+        Shell s;
+        NoMessageBox guard;
+        QTemporaryDir folder;
+        const QString ini = registry_.file("setup.txt");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Setup]\nName=Harbor\n[Files]\nMain=harbor.exe\n");
+        f.close();
+        drop(s.main.get(), {folder.path(), registry_.file("not-there.qrd"), ini});
+        QCOMPARE(s.main->viewWidgets().size(), 3);
+        QCOMPARE(s.main->viewWidgets()[1]->windowTitle().left(17), QString("Contents view of "));
+        QCOMPARE(s.active()->windowTitle(), "Table view of " + ini);
+        QCOMPARE(s.active()->model()->rowCount(), 2);  // one row per section
+        QCOMPARE(guard.seen, QString());
+    }
+
+    void splashStaysUpUntilTheFirstViewIsFilled() {
+        QtUiHost host;
+        PlugViewWidget w(host);
+        w.splash().showSplash();
+        QVERIFY(w.splash().isVisible());
+        QCOMPARE(w.start(""), -1);
+        QVERIFY(!w.splash().isVisible());
+        QCOMPARE(w.viewWidgets().size(), 1);
+        QVERIFY(w.viewWidgets()[0]->form()->flexFilled == kFilledAscending);
+        w.close();
+    }
+
+    void rightClickOpensTheEditMenu() {
+        Shell s;
+        KSFormWidget* w = s.active();
+        QTest::mouseClick(w->table()->viewport(), Qt::RightButton, {},
+                          w->table()->visualRect(w->model()->index(0, 2)).center());
+        QTRY_VERIFY(s.main->editMenu()->isVisible());
+        s.main->editMenu()->close();
+        QCOMPARE(w->form()->FlxList.Col(), 3);  // the cell under the pointer became the current one
+    }
+
     void droppedFolderOfAHundredThousandFiles() {
         QTemporaryDir dir;
         for (int i = 0; i < 100000; ++i) {
