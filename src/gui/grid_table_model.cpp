@@ -126,8 +126,9 @@ void GridTableModel::rowsChanged(int first, int last) {
     first = std::max(first, fixedRows_) - fixedRows_;
     last = std::min(last, rows_ - 1) - fixedRows_;
     if (last < first || columnCount() == 0) return;
+    // The number column changes with its rows; the view repaints it with them. Telling the
+    // vertical header on its own makes Qt's header measure its sections again at every batch.
     emit dataChanged(index(first, 0), index(last, columnCount() - 1), {Qt::DisplayRole, Qt::TextAlignmentRole});
-    if (fixedCols_ > 0) emit headerDataChanged(Qt::Vertical, first, last);
 }
 
 void GridTableModel::formatChanged() {

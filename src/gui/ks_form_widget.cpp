@@ -153,10 +153,10 @@ std::pair<int, int> cellAt(const QTableView& view, const QPoint& p, int fixedRow
 
 }  // namespace
 
-void GridView::mousePressEvent(QMouseEvent* e) { QTableView::mousePressEvent(e); }
+void GridView::mousePressEvent(QMouseEvent* e) { GridTableView::mousePressEvent(e); }
 
 void GridView::mouseReleaseEvent(QMouseEvent* e) {
-    QTableView::mouseReleaseEvent(e);
+    GridTableView::mouseReleaseEvent(e);
     const QPoint p = e->position().toPoint();
     const auto [r, c] = cellAt(*this, p, owner_.model()->fixedRows(), owner_.model()->fixedCols());
     const int left = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
@@ -165,12 +165,12 @@ void GridView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* e) {
-    QTableView::mouseDoubleClickEvent(e);
+    GridTableView::mouseDoubleClickEvent(e);
     owner_.gridDoubleClick();
 }
 
 void GridView::mouseMoveEvent(QMouseEvent* e) {
-    QTableView::mouseMoveEvent(e);
+    GridTableView::mouseMoveEvent(e);
     const QPoint p = e->position().toPoint();
     const auto [r, c] = cellAt(*this, p, owner_.model()->fixedRows(), owner_.model()->fixedCols());
     const int left = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
@@ -183,7 +183,7 @@ void GridView::keyPressEvent(QKeyEvent* e) {
     const int ch = pressedCharacter(*e);
     if (ch >= 0) owner_.gridKeyPress(ch);
     if (isNavigationKey(e->key()))
-        QTableView::keyPressEvent(e);
+        GridTableView::keyPressEvent(e);
     else
         e->accept();
 }
@@ -197,10 +197,10 @@ bool GridView::eventFilter(QObject* watched, QEvent* e) {
     QHeaderView* h = horizontalHeader();
     QHeaderView* v = verticalHeader();
     const bool horizontal = watched == h->viewport();
-    if (!horizontal && watched != v->viewport()) return QTableView::eventFilter(watched, e);
+    if (!horizontal && watched != v->viewport()) return GridTableView::eventFilter(watched, e);
     const QEvent::Type t = e->type();
     if (t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease && t != QEvent::MouseMove)
-        return QTableView::eventFilter(watched, e);
+        return GridTableView::eventFilter(watched, e);
     auto* me = static_cast<QMouseEvent*>(e);
     const QPoint p = me->position().toPoint();
     const int fr = owner_.model()->fixedRows(), fc = owner_.model()->fixedCols();
@@ -230,14 +230,14 @@ bool GridView::eventFilter(QObject* watched, QEvent* e) {
     }
     if (t == QEvent::MouseMove) {
         owner_.gridMouseMove(me, row, col, x, y);
-        return QTableView::eventFilter(watched, e);
+        return GridTableView::eventFilter(watched, e);
     }
     owner_.gridMouseUp(me, row, col, x, y);
-    return QTableView::eventFilter(watched, e);
+    return GridTableView::eventFilter(watched, e);
 }
 
 void GridView::paintEvent(QPaintEvent* e) {
-    QTableView::paintEvent(e);
+    GridTableView::paintEvent(e);
     owner_.shell().viewPainted(&owner_);
 }
 

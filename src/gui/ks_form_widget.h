@@ -6,9 +6,8 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QTableView>
-
 #include "gui/grid_table_model.h"
+#include "gui/grid_table_view.h"
 #include "viewwin/ks_form.h"
 
 namespace qorda {
@@ -36,7 +35,7 @@ private:
 };
 
 // The table of a view window. Events go to the KSFormWidget that owns it.
-class GridView : public QTableView {
+class GridView : public GridTableView {
 public:
     explicit GridView(KSFormWidget& owner);
 
