@@ -297,8 +297,9 @@ void ViewFill::fillflex() {
             batch.reset();
             ui_.yield();
             batch.emplace();
-            if (closed) {  // the window went away while messages ran
+            if (closed) {  // the window went away while messages ran: end without touching it
                 FlxList.endUpdate();
+                ui_.setWaitCursor(false);
                 return;
             }
             if (flexFilled != kFilling) {
