@@ -5,23 +5,11 @@
 #include <list>
 #include <mutex>
 
+#include "platform/files/file_stamp.h"
 #include "platform/ini/ini_file_io.h"
 
 namespace qorda {
 namespace {
-
-struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-
-    static FileStamp of(const struct stat& st) { return {st.st_dev, st.st_ino, st.st_size, st.st_mtim}; }
-    bool operator==(const FileStamp& o) const {
-        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
 
 struct CachedFile {
     std::string path;
@@ -47,7 +35,7 @@ std::shared_ptr<const IniDocument> loadIniDocument(const std::string& path) {
         std::lock_guard<std::mutex> lock(cacheMutex);
         for (auto it = cache.begin(); it != cache.end(); ++it) {
             if (it->path != path) continue;
-            if (it->stamp == FileStamp::of(st)) {
+            if (it->stamp == fileStampOf(st)) {
                 cache.splice(cache.begin(), cache, it);
                 return it->doc;
             }
@@ -65,7 +53,7 @@ std::shared_ptr<const IniDocument> loadIniDocument(const std::string& path) {
             cache.erase(it);
             break;
         }
-    cache.push_front(CachedFile{path, FileStamp::of(opened), doc});
+    cache.push_front(CachedFile{path, fileStampOf(opened), doc});
     if (cache.size() > kKeptFiles) cache.pop_back();
     return doc;
 }

@@ -137,22 +137,8 @@ bool HiveStore::FoldedEqual::operator()(std::string_view a, std::string_view b) 
 
 HiveStore::HiveStore(std::string path) : path_(std::move(path)) { load(); }
 
-HiveStore::FileStamp HiveStore::stampOf(const std::string& path) {
-    FileStamp s;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return s;
-    s.exists = true;
-    s.mode = st.st_mode;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return s;
-}
-
 void HiveStore::refresh() {
-    if (!(stampOf(path_) == stamp_)) load();
+    if (!(fileStampOf(path_) == stamp_)) load();
 }
 
 void HiveStore::load() {
@@ -164,7 +150,7 @@ void HiveStore::load() {
     problem_.clear();
 
     // Stamp first: a change after this point is seen by the next refresh.
-    stamp_ = stampOf(path_);
+    stamp_ = fileStampOf(path_);
     const std::string file = inQuotes(path_);
     if (!stamp_.exists) {
         problem_ = "The hive file " + file + " does not exist.";
@@ -293,10 +279,10 @@ int HiveStore::commitChange(const std::function<int(hive_h*)>& change) {
     if (ec) return platformError(ec.value());
 
     // Key handles are offsets into the file as it was loaded: never apply them to another file.
-    if (!(stampOf(target) == stamp_)) return kErrorLockViolation;
+    if (!(fileStampOf(target) == stamp_)) return kErrorLockViolation;
     HivexOpenResult w = openHivex(target, HIVEX_OPEN_WRITE);
     if (!w.hive) return platformError(w.err);
-    if (!(stampOf(target) == stamp_)) return kErrorLockViolation;
+    if (!(fileStampOf(target) == stamp_)) return kErrorLockViolation;
     if (int rc = change(w.hive.get())) return rc;
 
     const std::string folder = folderOf(target);

@@ -12,8 +12,6 @@
 // returns 33.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/file_stamp.h"
 #include "platform/registry/hivex_handle.h"
 #include "platform/registry/registry_store.h"
 
@@ -51,16 +50,6 @@ public:
     int createKey(std::string_view path, KeyHandle& created) override;
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        mode_t mode = 0;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        int64_t mtimeSec = 0;
-        int64_t mtimeNsec = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct FoldedHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const;
@@ -81,7 +70,6 @@ private:
         FoldedMap<size_t> byName;                                     // index into entries
     };
 
-    static FileStamp stampOf(const std::string& path);
     void load();
     const Children& children(hive_node_h node);
     const Values& valueIndex(hive_node_h node);

@@ -184,26 +184,13 @@ bool wineserverRunning(const std::string& folder) {
 
 WineRegStore::WineRegStore(std::string path) : path_(std::move(path)) { load(); }
 
-WineRegStore::FileStamp WineRegStore::stampOf(const std::string& path) {
-    FileStamp s;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtimeSec = st.st_mtim.tv_sec;
-    s.mtimeNsec = st.st_mtim.tv_nsec;
-    return s;
-}
-
 void WineRegStore::load() {
     ++generation_;
     tree_ = winereg::Tree();
     problems_.clear();
     rootParts_.clear();
     readable_ = false;
-    stamp_ = stampOf(path_);
+    stamp_ = fileStampOf(path_);
     std::string text, why;
     if (!readWholeFile(path_, text, why)) {
         readError_ = path_ + " cannot be read: " + why;
@@ -222,7 +209,7 @@ void WineRegStore::load() {
 }
 
 void WineRegStore::refresh() {
-    if (!(stampOf(path_) == stamp_)) load();
+    if (!(fileStampOf(path_) == stamp_)) load();
 }
 
 bool WineRegStore::readable() const { return readable_; }
@@ -319,7 +306,7 @@ int WineRegStore::save() {
     const std::string text = winereg::writeWineRegistry(tree_);
     // Someone else (wineserver, another program) replaced the file since it was read: writing
     // now would throw their change away.
-    if (!(stampOf(path_) == stamp_)) {
+    if (!(fileStampOf(path_) == stamp_)) {
         load();
         return kErrorLockViolation;
     }
@@ -327,7 +314,7 @@ int WineRegStore::save() {
         load();
         return kErrorAccessDenied;
     }
-    stamp_ = stampOf(path_);
+    stamp_ = fileStampOf(path_);
     return kErrorSuccess;
 }
 

@@ -10,12 +10,11 @@
 // exits, and when the file holds lines that could not be read, since saving would drop them.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/files/file_stamp.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/wine_reg_format.h"
 
@@ -42,17 +41,6 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    struct FileStamp {
-        bool exists = false;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
-        int64_t mtimeSec = 0;
-        int64_t mtimeNsec = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-
-    static FileStamp stampOf(const std::string& path);
     void load();
     bool validHandle(KeyHandle key) const;
     KeyHandle handleOf(winereg::KeyId id) const { return (uint64_t{generation_} << 32) | id; }
