@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
+
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
@@ -41,18 +41,13 @@ TEST(DecodeDosAttrib, TextAndBinaryForms) {
 }
 
 TEST(ReadDosAttributes, FromTheExtendedAttribute) {
-    namespace fs = std::filesystem;
-    const fs::path file = fs::temp_directory_path() / ("qorda_dosattr_" + std::to_string(::getpid()));
-    std::ofstream(file) << "x";
-    EXPECT_EQ(readDosAttributes(file.string()), 0u);  // no attribute
-    if (setxattr(file.c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0) {
-        const int err = errno;
-        fs::remove(file);
-        GTEST_SKIP() << "no user extended attributes here (errno " << err << ")";
-    }
-    EXPECT_EQ(readDosAttributes(file.string()), 0x6u);
-    EXPECT_EQ(readDosAttributes((file.string() + "-missing")), 0u);
-    fs::remove(file);
+    const test::TempTree dir("dosattr");
+    const std::string file = dir.file("f");
+    EXPECT_EQ(readDosAttributes(file), 0u);  // no attribute
+    if (setxattr(file.c_str(), "user.DOSATTRIB", "0x6", 3, 0) != 0)
+        GTEST_SKIP() << "no user extended attributes here (errno " << errno << ")";
+    EXPECT_EQ(readDosAttributes(file), 0x6u);
+    EXPECT_EQ(readDosAttributes(file + "-missing"), 0u);
 }
 
 }  // namespace

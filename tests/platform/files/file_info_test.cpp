@@ -10,40 +10,17 @@
 #include <map>
 
 #include "platform/files/tz_guard.h"
+#include "support/temp_tree.h"
+#include "support/tool_output.h"
 
 namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::outputFields;
+using test::runCommand;
 
 const std::string kData = QORDA_TESTDATA;
-
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << command;
-    return out;
-}
-
-// Lines "key<sep>value" of a tool's output.
-std::map<std::string, std::string> fields(const std::string& text, const std::string& sep) {
-    std::map<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t at = line.find(sep);
-        if (at != std::string::npos) out.emplace(line.substr(0, at), line.substr(at + sep.size()));
-        pos = eol + 1;
-    }
-    return out;
-}
 
 std::string info(const std::string& path, std::string_view spec, std::string_view base = "/") {
     MsiSummary cache;
@@ -52,24 +29,15 @@ std::string info(const std::string& path, std::string_view spec, std::string_vie
 
 class FileInfoFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qorda_finfo_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const fs::path p = dir_ / name;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.file(name, bytes); }
+    // A copy that keeps the test data's permissions.
     std::string copy(const std::string& from, const std::string& name) {
-        const fs::path p = dir_ / name;
+        const fs::path p = dir_.path(name);
         fs::create_directories(p.parent_path());
         fs::copy_file(from, p);
         return p.string();
     }
-    fs::path dir_;
+    test::TempTree dir_{"finfo"};
 };
 
 TEST(FileInfo, NameParts) {
@@ -178,8 +146,8 @@ TEST(FileInfo, PackagesAgreeWithMsiinfo) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".msi") continue;
         ++packages;
-        const auto summary = fields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
-        const auto props = fields(runCommand("msiinfo export '" + path + "' Property"), "\t");
+        const auto summary = outputFields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
+        const auto props = outputFields(runCommand("msiinfo export '" + path + "' Property"), "\t");
         MsiSummary cache;  // one row: the summary columns share the open package
         for (const char* name : {"Title", "Subject", "Author", "Keywords", "Comments"}) {
             ASSERT_TRUE(summary.count(name)) << path << " " << name;
@@ -211,18 +179,18 @@ TEST(FileInfo, PackageSpecs) {
 
 TEST_F(FileInfoFiles, BadPackagesAndHugeFiles) {
     const std::string text = write("notes.msi", "not a package");
-    const std::string sparse = (dir_ / "huge.msi").string();
+    const std::string sparse = dir_.path("huge.msi");
     const int fd = ::open(sparse.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 5), 0);
     ::close(fd);
-    fs::create_hard_link(sparse, dir_ / "huge.dll");
+    fs::create_hard_link(sparse, dir_.path("huge.dll"));
     for (const std::string& p : {text, sparse}) {
         MsiSummary cache;
         for (const char* spec : {"Title", "Subject", "ProductCode", "Name", "Version"})
             EXPECT_EQ(FileInfo(cache, p, spec, "/"), "") << p << " " << spec;
     }
-    const std::string dll = (dir_ / "huge.dll").string();
+    const std::string dll = dir_.path("huge.dll");
     EXPECT_EQ(info(dll, "title"), "");
     EXPECT_EQ(info(dll, "version"), "");
     EXPECT_EQ(info(dll, "filesize"), "4294967301");

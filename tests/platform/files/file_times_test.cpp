@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/files/tz_guard.h"
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
@@ -17,12 +18,7 @@ namespace fs = std::filesystem;
 
 class FileTimes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qorda_ftime_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TempTree dir_{"ftime"};
 };
 
 TEST(Pad2, LastTwoDigits) {
@@ -40,7 +36,7 @@ TEST(FileTimeText, Layout) {
 
 TEST_F(FileTimes, SizeCountsTheHighPart) {
     // A sparse file just over 4 GiB: the size does not fit in 32 bits.
-    const std::string path = (dir_ / "big.bin").string();
+    const std::string path = dir_.path("big.bin");
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     const off_t size = (off_t{1} << 32) + 5;
@@ -50,14 +46,14 @@ TEST_F(FileTimes, SizeCountsTheHighPart) {
 }
 
 TEST_F(FileTimes, MissingFilesAndFolders) {
-    EXPECT_EQ(Get_FSize((dir_ / "missing").string()), 0u);
-    EXPECT_EQ(Get_FSize(dir_.string()), 0u);
-    EXPECT_EQ(Get_FTime((dir_ / "missing").string()), "1601/01/01, 00:00:00.000");
+    EXPECT_EQ(Get_FSize(dir_.path("missing")), 0u);
+    EXPECT_EQ(Get_FSize(dir_.root()), 0u);
+    EXPECT_EQ(Get_FTime(dir_.path("missing")), "1601/01/01, 00:00:00.000");
     EXPECT_EQ(Get_FSize(std::string("a\0b", 3)), 0u);
 }
 
 TEST_F(FileTimes, LastWriteTimeInLocalTime) {
-    const std::string path = (dir_ / "f.txt").string();
+    const std::string path = dir_.path("f.txt");
     std::ofstream(path) << "12345";
     EXPECT_EQ(Get_FSize(path), 5u);
     // 2020-01-02 03:04:05.678 UTC

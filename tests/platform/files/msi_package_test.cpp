@@ -9,45 +9,18 @@
 #include <map>
 
 #include "platform/files/tz_guard.h"
+#include "support/temp_tree.h"
+#include "support/tool_output.h"
 
 namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::outputFields;
+using test::readFile;
+using test::runCommand;
 
 const std::string kMsiDir = std::string(QORDA_TESTDATA) + "/msi";
-
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << command;
-    return out;
-}
-
-// Lines "key<sep>value" of a tool's output.
-std::map<std::string, std::string> fields(const std::string& text, const std::string& sep) {
-    std::map<std::string, std::string> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string::npos) eol = text.size();
-        std::string line = text.substr(pos, eol - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t at = line.find(sep);
-        if (at != std::string::npos) out.emplace(line.substr(0, at), line.substr(at + sep.size()));
-        pos = eol + 1;
-    }
-    return out;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(MsiPackage, RealPackagesAgreeWithMsiinfo) {
     size_t packages = 0;
@@ -55,8 +28,8 @@ TEST(MsiPackage, RealPackagesAgreeWithMsiinfo) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".msi") continue;
         ++packages;
-        const auto summary = fields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
-        const auto props = fields(runCommand("msiinfo export '" + path + "' Property"), "\t");
+        const auto summary = outputFields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
+        const auto props = outputFields(runCommand("msiinfo export '" + path + "' Property"), "\t");
         MsiSummary cache;
         cache.hold(path);
         EXPECT_GT(cache.propertyCount(), 0) << path;
@@ -113,17 +86,8 @@ TEST(MsiPackage, PropertyNameCannotChangeTheQuery) {
 
 class BadPackages : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qorda_msi_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    fs::path dir_;
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.file(name, bytes); }
+    test::TempTree dir_{"msi"};
 };
 
 TEST_F(BadPackages, NotPackagesGiveEmptyTexts) {
@@ -132,7 +96,7 @@ TEST_F(BadPackages, NotPackagesGiveEmptyTexts) {
     const std::string paths[] = {
         write("empty.msi", ""),        write("text.msi", "[Setup]\nTitle=x\n"),       write("pe.msi", pe),
         write("header.msi", good.substr(0, 512)), write("half.msi", good.substr(0, good.size() / 2)),
-        dir_.string(),                 (dir_ / "missing.msi").string(),
+        dir_.root(),                   dir_.path("missing.msi"),
     };
     for (const std::string& path : paths) {
         MsiSummary cache;

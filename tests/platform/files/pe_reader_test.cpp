@@ -12,11 +12,14 @@
 
 #include "platform/files/pe_fixture.h"
 #include "platform/files/version_info.h"
+#include "support/temp_tree.h"
+#include "support/tool_output.h"
 
 namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::runCommand;
 using testing::peFixture;
 using testing::put16;
 using testing::put32;
@@ -25,21 +28,10 @@ using namespace std::string_literals;
 
 const std::string kPeDir = std::string(QORDA_TESTDATA) + "/pe";
 
-std::string runCommand(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << command;
-    return out;
-}
-
 // Debian's pefile, an independent reader: path, tab, FileDescription, tab, fixed file version.
 std::map<std::string, std::pair<std::string, std::string>> pefileReadings(const std::string& dir) {
-    const std::string script = fs::temp_directory_path() / ("qorda_pefile_" + std::to_string(::getpid()) + ".py");
-    std::ofstream(script) << R"(import pefile, os, sys
+    const test::TempTree scripts("pefile");
+    const std::string script = scripts.file("readings.py", R"(import pefile, os, sys
 for root, _, files in os.walk(sys.argv[1]):
     for name in sorted(files):
         path = os.path.join(root, name)
@@ -58,9 +50,8 @@ for root, _, files in os.walk(sys.argv[1]):
             f = pe.VS_FIXEDFILEINFO[0]
             ver = '%d.%d.%d.%d' % (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF, f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF)
         print(path + '\t' + desc.decode('latin-1') + '\t' + ver)
-)";
+)");
     const std::string out = runCommand("/usr/bin/python3 '" + script + "' '" + dir + "'");
-    fs::remove(script);
     std::map<std::string, std::pair<std::string, std::string>> readings;
     size_t pos = 0;
     while (pos < out.size()) {
@@ -181,17 +172,14 @@ TEST(PeReader, LongResourceIsCutToTheBuffer) {
 }
 
 TEST(PeReader, FilesThatAreNotImages) {
-    const fs::path dir = fs::temp_directory_path() / ("qorda_pe_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string fifo = (dir / "pipe.dll").string();
+    const test::TempTree dir("pe");
+    const std::string fifo = dir.path("pipe.dll");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::ofstream(dir / "empty.dll");
-    for (const std::string& p : {fifo, (dir / "empty.dll").string(), dir.string(), (dir / "missing.dll").string(),
+    for (const std::string& p : {fifo, dir.file("empty.dll", ""), dir.root(), dir.path("missing.dll"),
                                  std::string("a\0b", 3)}) {
         EXPECT_EQ(readPeVersion(p).resource, "") << p;  // a FIFO must not block
         EXPECT_EQ(VersionInfo(p), "") << p;
     }
-    fs::remove_all(dir);
 }
 
 TEST(VersionDescription, SearchRules) {

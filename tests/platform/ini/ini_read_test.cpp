@@ -10,15 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini/ini_file.h"
-#include "platform/ini/ini_test_files.h"
 #include "platform/text/text_helpers.h"
+#include "support/temp_tree.h"
+#include "support/test_paths.h"
 
 namespace qorda {
 namespace {
 
-using testing::TempDir;
-using testing::testdata;
-using testing::writeFile;
+using test::TempTree;
+using test::testdata;
+using test::writeFile;
 
 using namespace std::string_literals;
 
@@ -182,10 +183,10 @@ TEST(IniRead, LineRulesForEveryEncodingAndLineEnding) {
         {"utf-16", toUtf16Le(replaceAll(kLayout, "\n", "\r\n"))},
         {"utf-16 big-endian", swapUnits(toUtf16Le(kLayout))},
     };
-    TempDir dir;
+    TempTree dir;
     for (const auto& v : variants) {
         SCOPED_TRACE(v.name);
-        const std::string path = dir.file(std::string(v.name) + ".ini");
+        const std::string path = dir.path(std::string(v.name) + ".ini");
         writeFile(path, v.bytes);
         EXPECT_EQ(ListIniSections(path), (std::vector<std::string>{"First", "first", "Spaced Name", "a]b", "Last"}));
         EXPECT_EQ(ReadIniSection(path, "first"), kFirstBlock);
@@ -197,19 +198,19 @@ TEST(IniRead, LineRulesForEveryEncodingAndLineEnding) {
 }
 
 TEST(IniRead, Utf16TextReadsAsUtf8) {
-    TempDir dir;
-    const std::string path = dir.file("u16.inf");
+    TempTree dir;
+    const std::string path = dir.path("u16.inf");
     writeFile(path, toUtf16Le("[Sträße]\r\nName=Grüße\r\n"));
     EXPECT_EQ(ListIniSections(path), std::vector<std::string>{"Sträße"});
     EXPECT_EQ(ReadIniValue(path, "Sträße", "name"), "Grüße");
 }
 
 TEST(IniRead, MissingAndUnreadableFilesGiveEmptyAnswers) {
-    TempDir dir;
-    const std::string fifo = dir.file("fifo.ini");
+    TempTree dir;
+    const std::string fifo = dir.path("fifo.ini");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it for reading would block
-    writeFile(dir.file("empty.ini"), "");
-    for (const std::string& path : {dir.file("none.ini"), dir.path().string(), fifo, dir.file("empty.ini")}) {
+    writeFile(dir.path("empty.ini"), "");
+    for (const std::string& path : {dir.path("none.ini"), dir.root(), fifo, dir.path("empty.ini")}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ReadIniValue(path, "S", "k"), "");
         EXPECT_EQ(ReadIniSection(path, "S"), "");
@@ -218,8 +219,8 @@ TEST(IniRead, MissingAndUnreadableFilesGiveEmptyAnswers) {
 }
 
 TEST(IniRead, NulBytesAndInvalidUtf8) {
-    TempDir dir;
-    const std::string path = dir.file("bad.ini");
+    TempTree dir;
+    const std::string path = dir.path("bad.ini");
     // A NUL ends the text of its line.
     writeFile(path, "[S\xFF]\nk=va\0lue\nj\0=x\n[T\0]\nbad=\xC3(\x80\n"s);
     EXPECT_EQ(ListIniSections(path), std::vector<std::string>{"S\xFF"});
@@ -230,12 +231,12 @@ TEST(IniRead, NulBytesAndInvalidUtf8) {
 }
 
 TEST(IniRead, BinaryFilesDoNotCrash) {
-    TempDir dir;
+    TempTree dir;
     std::mt19937 rng(7);
     for (int round = 0; round < 20; ++round) {
         std::string bytes(4096 + round * 97, '\0');
         for (char& c : bytes) c = static_cast<char>(rng() % 8 == 0 ? "[]=;\r\n\"'"[rng() % 8] : rng());
-        const std::string path = dir.file("bin" + std::to_string(round));
+        const std::string path = dir.path("bin" + std::to_string(round));
         writeFile(path, bytes);
         for (const std::string& name : ListIniSections(path)) {
             for (const std::string& entry : SplitToList(ReadIniSection(path, name), "\0"s))
@@ -252,8 +253,8 @@ std::string repeat(const std::string& s, size_t n) {
 }
 
 TEST(IniRead, ValueIsCutAtItsBufferInCharacters) {
-    TempDir dir;
-    const std::string path = dir.file("long.ini");
+    TempTree dir;
+    const std::string path = dir.path("long.ini");
     writeFile(path, "[S]\nwide=" + repeat("\xC3\xA9", 5000) + "\nquoted=\"" + repeat("a", 4100) + "\"\n");
     EXPECT_EQ(ReadIniValue(path, "S", "wide"), repeat("\xC3\xA9", kIniValueBuffer - 1));
     // The quotes come off first: what is cut is the value itself.
@@ -261,8 +262,8 @@ TEST(IniRead, ValueIsCutAtItsBufferInCharacters) {
 }
 
 TEST(IniRead, SectionNamesAreCutAtTheirBuffer) {
-    TempDir dir;
-    const std::string path = dir.file("names.ini");
+    TempTree dir;
+    const std::string path = dir.path("names.ini");
     std::string text;
     std::vector<std::string> names;
     for (int i = 10; i < 50; ++i) {  // 100 characters each, 198 bytes
@@ -284,7 +285,7 @@ TEST(IniRead, SectionBlockIsCutAtItsBufferAndEndsInNul) {
         size_t lastLength;
         size_t wantLast;  // what is left of that entry; the entry after it is always lost
     } cases[] = {{98, 98}, {99, 98}, {200, 98}};
-    TempDir dir;
+    TempTree dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lastLength);
         std::string text = "[S]\n", full;
@@ -295,7 +296,7 @@ TEST(IniRead, SectionBlockIsCutAtItsBufferAndEndsInNul) {
         }
         const std::string last = "last=" + repeat("w", c.lastLength - 5);
         text += last + "\nafter=1\n";
-        const std::string path = dir.file("block" + std::to_string(c.lastLength));
+        const std::string path = dir.path("block" + std::to_string(c.lastLength));
         writeFile(path, text);
         const std::string block = ReadIniSection(path, "S");
         EXPECT_EQ(block, full + last.substr(0, c.wantLast) + '\0');
@@ -304,8 +305,8 @@ TEST(IniRead, SectionBlockIsCutAtItsBufferAndEndsInNul) {
 }
 
 TEST(IniRead, HugeLinesAndFilesStayLinear) {
-    TempDir dir;
-    const std::string path = dir.file("huge.ini");
+    TempTree dir;
+    const std::string path = dir.path("huge.ini");
     const std::string longName = repeat("n", 100000);
     std::string text = "[" + longName + "]\nlong=" + repeat("x", 100000) + "\n" + repeat("[", 100000) + "\n";
     const std::string entry = "key=value of twenty\n";
@@ -324,8 +325,8 @@ TEST(IniRead, HugeLinesAndFilesStayLinear) {
 
 // The kept parse is used while the file's size, modification time and inode stay the same.
 TEST(IniRead, FileIsParsedAgainOnlyWhenItChanges) {
-    TempDir dir;
-    const std::string path = dir.file("cache.ini");
+    TempTree dir;
+    const std::string path = dir.path("cache.ini");
     writeFile(path, "[S]\nk=1\n");
     ASSERT_EQ(ReadIniValue(path, "S", "k"), "1");
     struct stat before {};
@@ -344,7 +345,7 @@ TEST(IniRead, FileIsParsedAgainOnlyWhenItChanges) {
     EXPECT_EQ(ReadIniValue(path, "S", "k"), "2");
 
     // Another file of the same size and time renamed over it: only the inode differs.
-    const std::string other = dir.file("other.ini");
+    const std::string other = dir.path("other.ini");
     writeFile(other, "[S]\nk=3\n");
     ASSERT_EQ(::utimensat(AT_FDCWD, other.c_str(), later, 0), 0);
     ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);

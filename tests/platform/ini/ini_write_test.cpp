@@ -7,22 +7,23 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini/ini_file.h"
-#include "platform/ini/ini_test_files.h"
+#include "support/temp_tree.h"
+#include "support/test_paths.h"
 
 namespace qorda {
 namespace {
 
-using testing::readFile;
-using testing::TempDir;
-using testing::testdata;
-using testing::writeFile;
+using test::readFile;
+using test::TempTree;
+using test::testdata;
+using test::writeFile;
 
 using namespace std::string_literals;
 
 class IniWrite : public ::testing::Test {
 protected:
     std::string copyOfWineInf() {
-        const std::string path = dir.file("wine.inf");
+        const std::string path = dir.path("wine.inf");
         original = readFile(testdata("ini/wine.inf"));
         writeFile(path, original);
         return path;
@@ -30,10 +31,10 @@ protected:
     // Only the temporary files of this program would be left beside the file.
     size_t filesInDir() const {
         size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++n;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root())) ++n;
         return n;
     }
-    TempDir dir;
+    TempTree dir;
     std::string original;
 };
 
@@ -96,7 +97,7 @@ TEST_F(IniWrite, LineEndingsAndPlacement) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.file(std::string(c.name) + ".ini");
+        const std::string path = dir.path(std::string(c.name) + ".ini");
         if (!c.before.empty()) writeFile(path, c.before);
         WriteIniValue(path, c.section, c.key, c.value);
         EXPECT_EQ(readFile(path), c.after);
@@ -104,7 +105,7 @@ TEST_F(IniWrite, LineEndingsAndPlacement) {
 }
 
 TEST_F(IniWrite, Utf16FileStaysUtf16) {
-    const std::string path = dir.file("u16.ini");
+    const std::string path = dir.path("u16.ini");
     // "[S]\r\nk=1\r\n" with a lone surrogate in a comment and an odd last byte, which must both
     // survive untouched.
     const std::string before = "\xFF\xFE[\0S\0]\0\r\0\n\0;\0\x00\xD8\r\0\n\0k\0=\0" "1\0\r\0\n\0Z"s;
@@ -115,7 +116,7 @@ TEST_F(IniWrite, Utf16FileStaysUtf16) {
 }
 
 TEST_F(IniWrite, UnchangedValueLeavesTheFileAlone) {
-    const std::string path = dir.file("same.ini");
+    const std::string path = dir.path("same.ini");
     writeFile(path, "[A]\na=1\n");
     struct stat before {}, after {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -125,7 +126,7 @@ TEST_F(IniWrite, UnchangedValueLeavesTheFileAlone) {
 }
 
 TEST_F(IniWrite, PermissionsLinksAndFailures) {
-    const std::string path = dir.file("perm.ini");
+    const std::string path = dir.path("perm.ini");
     writeFile(path, "[A]\na=1\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     WriteIniValue(path, "A", "a", "2");
@@ -134,7 +135,7 @@ TEST_F(IniWrite, PermissionsLinksAndFailures) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     // A symbolic link stays a link; its target changes.
-    const std::string link = dir.file("link.ini");
+    const std::string link = dir.path("link.ini");
     ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
     WriteIniValue(link, "A", "a", "3");
     struct stat lst {};
@@ -143,10 +144,10 @@ TEST_F(IniWrite, PermissionsLinksAndFailures) {
     EXPECT_EQ(readFile(path), "[A]\na=3\n");
 
     // Not written: a missing folder, a folder, and (for anyone the file forbids) a read-only file.
-    WriteIniValue(dir.file("no/such/folder.ini"), "A", "a", "1");
-    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
-    WriteIniValue(dir.path().string(), "A", "a", "1");
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+    WriteIniValue(dir.path("no/such/folder.ini"), "A", "a", "1");
+    EXPECT_FALSE(std::filesystem::exists(dir.path("no")));
+    WriteIniValue(dir.root(), "A", "a", "1");
+    EXPECT_TRUE(std::filesystem::is_directory(dir.root()));
     if (::geteuid() != 0) {
         ASSERT_EQ(::chmod(path.c_str(), 0440), 0);
         WriteIniValue(path, "A", "a", "4");
@@ -156,7 +157,7 @@ TEST_F(IniWrite, PermissionsLinksAndFailures) {
 }
 
 TEST_F(IniWrite, InputCannotChangeTheFilesStructure) {
-    const std::string path = dir.file("safe.ini");
+    const std::string path = dir.path("safe.ini");
     const std::string before = "[A]\na=1\n";
     writeFile(path, before);
     for (const auto& [section, key] : {std::pair{"", "k"}, {"A", ""}, {"A\n[B]", "k"}, {"A", "k=v"},

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/registry/location.h"
 #include "platform/registry/registry_ops.h"
 #include "platform/registry/registry_test_support.h"
@@ -14,47 +12,42 @@ namespace {
 using namespace std::string_literals;
 using testing::LocalRegistry;
 using testing::ScopedEnv;
-using testing::TempFolder;
-using testing::testdata;
+using test::TempTree;
+using test::testdata;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void writeFile(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(Location, KindsByWhatTheFolderHolds) {
-    TempFolder temp;
+    TempTree temp;
     temp.link(testdata("hives/aiowinreg-nt4/SOFTWARE"), "root/WINDOWS/system32/Config/software");
     temp.link(testdata("hives/regipy/NTUSER.DAT"), "hives/ntuser.dat");
-    writeFile(temp / "empty/readme.txt", "nothing here");
+    temp.file("empty/readme.txt", "nothing here");
     EXPECT_EQ(locationKind(testdata("wine/prefix-a")), LocationKind::WinePrefix);
-    EXPECT_EQ(locationKind(temp / "root"), LocationKind::InstallationRoot);
+    EXPECT_EQ(locationKind(temp.path("root")), LocationKind::InstallationRoot);
     EXPECT_EQ(locationKind(testdata("hives/regipy")), LocationKind::HiveFolder);
-    EXPECT_EQ(locationKind(temp / "hives"), LocationKind::HiveFolder);
-    EXPECT_EQ(locationKind(temp / "empty"), LocationKind::None);
-    EXPECT_EQ(locationKind(temp / "missing"), LocationKind::None);
+    EXPECT_EQ(locationKind(temp.path("hives")), LocationKind::HiveFolder);
+    EXPECT_EQ(locationKind(temp.path("empty")), LocationKind::None);
+    EXPECT_EQ(locationKind(temp.path("missing")), LocationKind::None);
     EXPECT_EQ(locationKind(testdata("wine/prefix-a/system.reg")), LocationKind::None);
 }
 
 TEST(Location, UnreachableWithAReason) {
-    TempFolder temp;
+    TempTree temp;
     temp.link(testdata("hives/regipy/corrupted_system_hive"), "corrupt/SYSTEM");
     temp.link(testdata("hives/dfir-win7/NotAHive"), "pe/SOFTWARE");
     temp.link(testdata("hives/regipy/NTUSER.DAT"), "mixed/NTUSER.DAT");
     temp.link(testdata("hives/dfir-win7/NotAHive"), "mixed/SAM");
-    writeFile(temp / "empty/readme.txt", "nothing here");
+    temp.file("empty/readme.txt", "nothing here");
     struct Case {
         std::string folder;
         std::string inReason;
     };
     const Case cases[] = {
-        {temp / "corrupt", temp / "corrupt/SYSTEM"},
-        {temp / "pe", temp / "pe/SOFTWARE"},
-        {temp / "mixed", temp / "mixed/SAM"},  // one bad file is enough
-        {temp / "empty", "holds no registry"},
-        {temp / "missing", "does not exist"},
+        {temp.path("corrupt"), temp.path("corrupt/SYSTEM")},
+        {temp.path("pe"), temp.path("pe/SOFTWARE")},
+        {temp.path("mixed"), temp.path("mixed/SAM")},  // one bad file is enough
+        {temp.path("empty"), "holds no registry"},
+        {temp.path("missing"), "does not exist"},
     };
     for (const auto& c : cases) {
         auto computer = openLocation(c.folder);
@@ -97,9 +90,9 @@ TEST(Location, OfflineSystemHiveServicesThroughCurrentControlSet) {
 }
 
 TEST(Location, DirtyHiveRefusesWrites) {
-    TempFolder temp;
+    TempTree temp;
     temp.copy(testdata("hives/regipy/UsrClass.dat"), "hives/UsrClass.dat");
-    LocalRegistry local(temp / "hives");
+    LocalRegistry local(temp.path("hives"));
     auto computer = computerNamed("");
     ASSERT_TRUE(computer->reachable()) << computer->reason();
     std::vector<std::string> names(5);
@@ -111,7 +104,7 @@ TEST(Location, DirtyHiveRefusesWrites) {
 }
 
 TEST(Location, InstallationRootWithProfiles) {
-    TempFolder temp;
+    TempTree temp;
     temp.link(testdata("hives/aiowinreg-nt4/SOFTWARE"), "root/Windows/System32/config/SOFTWARE");
     temp.link(testdata("hives/aiowinreg-nt4/SYSTEM"), "root/Windows/System32/config/SYSTEM");
     temp.link(testdata("hives/dfir-win10/DEFAULT"), "root/Windows/System32/config/DEFAULT");
@@ -119,35 +112,35 @@ TEST(Location, InstallationRootWithProfiles) {
     temp.link(testdata("hives/regipy/UsrClass.dat"), "root/Users/alice/AppData/Local/Microsoft/Windows/UsrClass.dat");
     temp.link(testdata("hives/plaso/NTUSER-WIN7.DAT"), "root/Users/Default/NTUSER.DAT");  // the template profile
 
-    auto one = openLocation(temp / "root");
+    auto one = openLocation(temp.path("root"));
     ASSERT_TRUE(one->reachable()) << one->reason();
     EXPECT_TRUE(one->openKey(HKEY_CURRENT_USER, "Software"));
     EXPECT_TRUE(one->openKey(HKEY_CURRENT_USER, "Software\\Classes"));
     EXPECT_TRUE(one->openKey(HKEY_USERS, ".DEFAULT\\Control Panel"));
     EXPECT_TRUE(one->openKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID"));
     EXPECT_TRUE(one->openKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services"));
-    EXPECT_EQ(one->drives().at('C'), temp / "root");
+    EXPECT_EQ(one->drives().at('C'), temp.path("root"));
 
     temp.link(testdata("hives/dfir-win10/NTUSER.DAT"), "root/Users/bob/NTUSER.DAT");
-    auto two = openLocation(temp / "root");
+    auto two = openLocation(temp.path("root"));
     ASSERT_TRUE(two->reachable());
     EXPECT_FALSE(two->openKey(HKEY_CURRENT_USER, "Software"));
     bool noted = false;
     for (const auto& n : two->notes()) noted = noted || (contains(n, "alice, bob") && contains(n, ";User="));
     EXPECT_TRUE(noted);
 
-    auto bob = openLocation(temp / "root", "BOB");
+    auto bob = openLocation(temp.path("root"), "BOB");
     ASSERT_TRUE(bob->reachable());
     EXPECT_TRUE(bob->openKey(HKEY_CURRENT_USER, "Software"));
     EXPECT_FALSE(bob->openKey(HKEY_CURRENT_USER, "Software\\Classes\\CLSID"));  // no UsrClass.dat for bob
 
-    auto carol = openLocation(temp / "root", "carol");
+    auto carol = openLocation(temp.path("root"), "carol");
     EXPECT_FALSE(carol->reachable());
     EXPECT_TRUE(contains(carol->reason(), "carol"));
 }
 
 TEST(Location, WineDrives) {
-    TempFolder temp;
+    TempTree temp;
     const std::string prefix = temp.copy(testdata("wine/prefix-a"), "prefix");
     EXPECT_EQ(openLocation(prefix)->drives(), (std::map<char, std::string>{{'C', prefix + "/drive_c"}}));
     std::filesystem::create_directories(prefix + "/dosdevices");
@@ -158,17 +151,17 @@ TEST(Location, WineDrives) {
 }
 
 TEST(Computers, NamedComputersAndTheLocalSearch) {
-    TempFolder temp;
-    const std::string edge = testing::fixture("registry/edge-prefix");
-    writeFile(temp / "config/qorda/computers.ini",
+    TempTree temp;
+    const std::string edge = test::fixture("registry/edge-prefix");
+    temp.file("config/qorda/computers.ini",
               "[Computers]\nLocal=" + testdata("wine/prefix-a") + "\nedge=" + edge +
-                  "\nrel=../../prefix\nbroken=" + (temp / "nothing") + "\nfar=ssh://alice@far.example\n");
+                  "\nrel=../../prefix\nbroken=" + (temp.path("nothing")) + "\nfar=ssh://alice@far.example\n");
     temp.copy(edge, "prefix");
-    ScopedEnv config("XDG_CONFIG_HOME", temp / "config");
+    ScopedEnv config("XDG_CONFIG_HOME", temp.path("config"));
     ScopedEnv registry("QORDA_REGISTRY", std::nullopt);
     resetComputers();
 
-    EXPECT_EQ(computersFilePath(), temp / "config/qorda/computers.ini");
+    EXPECT_EQ(computersFilePath(), temp.path("config/qorda/computers.ini"));
     EXPECT_EQ(computerNames(), (std::vector<std::string>{"edge", "rel", "broken", "far"}));
     EXPECT_EQ(GetRegValue("EDGE", 0, "Software\\Edge", "Str"), "abc");
     EXPECT_EQ(GetRegValue("rel", 0, "Software\\Edge", "Str"), "abc");
@@ -176,7 +169,7 @@ TEST(Computers, NamedComputersAndTheLocalSearch) {
     EXPECT_EQ(computerNamed("edge"), computerNamed("Edge"));  // cached by name
     EXPECT_FALSE(computerNamed("broken")->reachable());
     EXPECT_FALSE(computerNamed("far")->reachable());
-    EXPECT_TRUE(contains(computerNamed("unknown")->reason(), temp / "config/qorda/computers.ini"));
+    EXPECT_TRUE(contains(computerNamed("unknown")->reason(), temp.path("config/qorda/computers.ini")));
 
     EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"), "6.1");
     {
@@ -184,50 +177,49 @@ TEST(Computers, NamedComputersAndTheLocalSearch) {
         resetComputers();
         EXPECT_EQ(computerNamed("")->location(), edge);  // the environment comes first
     }
-    setLocalRegistryLocation(temp / "prefix");
-    EXPECT_EQ(computerNamed("")->location(), temp / "prefix");
+    setLocalRegistryLocation(temp.path("prefix"));
+    EXPECT_EQ(computerNamed("")->location(), temp.path("prefix"));
     setLocalRegistryLocation({});
     resetComputers();
 }
 
 TEST(Computers, LocalFallsBackToWineThenToTheDefaultRegistry) {
-    TempFolder temp;
-    ScopedEnv config("XDG_CONFIG_HOME", temp / "config");
+    TempTree temp;
+    ScopedEnv config("XDG_CONFIG_HOME", temp.path("config"));
     ScopedEnv registry("QORDA_REGISTRY", std::nullopt);
-    ScopedEnv data("XDG_DATA_HOME", temp / "data");
+    ScopedEnv data("XDG_DATA_HOME", temp.path("data"));
     ScopedEnv wine("WINEPREFIX", testdata("wine/prefix-a"));
     resetComputers();
     EXPECT_EQ(computerNamed("")->location(), testdata("wine/prefix-a"));
     {
-        ScopedEnv noWine("WINEPREFIX", temp / "no-prefix-here");
+        ScopedEnv noWine("WINEPREFIX", temp.path("no-prefix-here"));
         resetComputers();
         auto local = computerNamed("");
-        EXPECT_EQ(local->location(), temp / "data/qorda/registry");
+        EXPECT_EQ(local->location(), temp.path("data/qorda/registry"));
         ASSERT_TRUE(local->reachable()) << local->reason();  // created from the demo registry
         EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber"), "7601");
-        EXPECT_TRUE(std::filesystem::is_regular_file(temp / "data/qorda/registry/userdef.reg"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(temp.path("data/qorda/registry/userdef.reg")));
     }
     resetComputers();
 }
 
 TEST(Computers, DefaultRegistryIsCreatedFromTheDemoFiles) {
-    TempFolder temp;
-    const std::string demo = temp.copy(testing::fixture("registry/edge-prefix"), "demo");
-    const std::string folder = temp / "data/qorda/registry";
+    TempTree temp;
+    const std::string demo = temp.copy(test::fixture("registry/edge-prefix"), "demo");
+    const std::string folder = temp.path("data/qorda/registry");
     EXPECT_EQ(createDefaultRegistry(folder, demo), "");
     for (const char* name : {"system.reg", "user.reg", "userdef.reg"})
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + name)) << name;
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
     // Present already: left as it is.
-    writeFile(folder + "/user.reg", "changed");
+    test::writeFile(folder + "/user.reg", "changed");
     EXPECT_EQ(createDefaultRegistry(folder, demo), "");
-    std::ifstream in(folder + "/user.reg");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "changed");
+    EXPECT_EQ(test::readFile(folder + "/user.reg"), "changed");
 
-    const std::string missing = createDefaultRegistry(temp / "other", temp / "no-demo");
-    EXPECT_TRUE(contains(missing, temp / "no-demo/system.reg")) << missing;
-    EXPECT_FALSE(std::filesystem::exists(temp / "other"));
+    const std::string missing = createDefaultRegistry(temp.path("other"), temp.path("no-demo"));
+    EXPECT_TRUE(contains(missing, temp.path("no-demo/system.reg"))) << missing;
+    EXPECT_FALSE(std::filesystem::exists(temp.path("other")));
 }
 
 TEST(Computers, LocationSettings) {

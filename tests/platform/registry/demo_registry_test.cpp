@@ -5,11 +5,11 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "platform/registry/wine_reg_store.h"
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
@@ -21,13 +21,6 @@ const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Un
 const std::string kWowUninstall = "Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::string kComponents =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Components";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -114,17 +107,9 @@ TEST(DemoRegistry, EveryComponentValueNamesAnInstalledProduct) {
     EXPECT_GT(shared, 0u);  // a component several products installed
 }
 
-// A folder of its own, removed afterwards.
 class DemoRegistryFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qorda-demo-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    const test::TempTree dir_{"demo"};
 };
 
 TEST_F(DemoRegistryFiles, SavingChangesOnlyWhatWasWritten) {
@@ -144,9 +129,7 @@ TEST_F(DemoRegistryFiles, SavingChangesOnlyWhatWasWritten) {
         {"userdef.reg", "Environment", "[Environment] ", "TEMP"},
     };
     for (const Case& c : cases) {
-        const fs::path copy = dir_ / c.file;
-        fs::copy_file(kDemo + "/" + c.file, copy);
-        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+        const fs::path copy = dir_.copy(kDemo + "/" + c.file, c.file);
         {
             WineRegStore store(copy.string());
             ASSERT_TRUE(store.writable()) << store.problem();
@@ -156,8 +139,8 @@ TEST_F(DemoRegistryFiles, SavingChangesOnlyWhatWasWritten) {
             ASSERT_TRUE(value) << c.value;
             ASSERT_EQ(store.setValue(*key, *value), kErrorSuccess);
         }
-        const std::vector<std::string> before = linesOf(slurp(kDemo + "/" + c.file));
-        const std::vector<std::string> after = linesOf(slurp(copy));
+        const std::vector<std::string> before = linesOf(test::readFile(kDemo + "/" + c.file));
+        const std::vector<std::string> after = linesOf(test::readFile(copy));
         ASSERT_EQ(before.size(), after.size()) << c.file;
         size_t at = 0;
         while (at < before.size() && before[at].rfind(c.escapedKey, 0) != 0) ++at;

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/registry/location.h"
 #include "platform/registry/registry_test_support.h"
 
@@ -11,7 +9,7 @@ namespace qorda {
 namespace {
 
 TEST(DrivePaths, WindowsPathsOfAWinePrefix) {
-    const std::string prefix = testing::testdata("wine/prefix-a");
+    const std::string prefix = test::testdata("wine/prefix-a");
     const auto drives = openLocation(prefix)->drives();
     struct Case {
         std::string windowsPath;
@@ -33,28 +31,27 @@ TEST(DrivePaths, WindowsPathsOfAWinePrefix) {
 }
 
 TEST(DrivePaths, SharesOfTheComputersFile) {
-    testing::TempFolder temp;
-    std::filesystem::create_directories(temp / "config/qorda/shares/cd/Packages");
-    std::ofstream(temp / "config/qorda/shares/cd/Packages/Setup.MSI") << "x";
-    std::ofstream(temp / "config/qorda/computers.ini")
-        << "[Computers]\nbox=" << testing::testdata("wine/prefix-a") << "\n[Shares]\n\\\\Build-Srv\\CD_Image=shares/cd\n";
-    testing::ScopedEnv config("XDG_CONFIG_HOME", temp / "config");
+    test::TempTree temp;
+    temp.file("config/qorda/shares/cd/Packages/Setup.MSI");
+    temp.file("config/qorda/computers.ini", "[Computers]\nbox=" + test::testdata("wine/prefix-a") +
+                                                "\n[Shares]\n\\\\Build-Srv\\CD_Image=shares/cd\n");
+    testing::ScopedEnv config("XDG_CONFIG_HOME", temp.path("config"));
     resetComputers();
     struct Case {
         std::string path;
         std::string native;
     };
     const Case cases[] = {
-        {"\\\\build-srv\\cd_image\\packages\\setup.msi", temp / "config/qorda/shares/cd/Packages/Setup.MSI"},
-        {"\\\\BUILD-SRV\\CD_IMAGE", temp / "config/qorda/shares/cd"},
-        {"\\\\build-srv\\cd_image\\..\\..\\x", temp / "config/qorda/shares/cd/x"},
+        {"\\\\build-srv\\cd_image\\packages\\setup.msi", temp.path("config/qorda/shares/cd/Packages/Setup.MSI")},
+        {"\\\\BUILD-SRV\\CD_IMAGE", temp.path("config/qorda/shares/cd")},
+        {"\\\\build-srv\\cd_image\\..\\..\\x", temp.path("config/qorda/shares/cd/x")},
         {"\\\\build-srv\\other\\x", ""},  // not a configured share
         {"\\\\build-srv", ""},
         {"\\\\", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(nativePathOfWindowsPath("", c.path), c.native) << c.path;
     EXPECT_EQ(nativePathOfWindowsPath("box", "C:\\Windows\\WIN.INI"),
-              testing::testdata("wine/prefix-a") + "/drive_c/windows/win.ini");
+              test::testdata("wine/prefix-a") + "/drive_c/windows/win.ini");
     EXPECT_EQ(nativePathOfWindowsPath("nobody", "C:\\Windows\\WIN.INI"), "");  // unreachable: no drives
     resetComputers();
 }

@@ -16,6 +16,7 @@
 
 #include "platform/text/text_helpers.h"
 #include "platform/text/utf16.h"
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
@@ -24,49 +25,24 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 using KeyHandle = RegistryStore::KeyHandle;
+using test::readFile;
+using test::TempTree;
+using test::writeFile;
 const fs::path kHives = fs::path(QORDA_TESTDATA) / "hives";
 const char* const kDhcp = "ControlSet001\\Services\\Dhcp";
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+// A writable copy of a test hive in dir, with the files beside it whose names start with its name
+// (its transaction logs).
+fs::path copyHive(const TempTree& dir, const std::string& relative) {
+    const fs::path src = kHives / relative;
+    const std::string base = src.filename().string();
+    for (const auto& e : fs::directory_iterator(src.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.size() >= base.size() && strncasecmp(name.c_str(), base.c_str(), base.size()) == 0)
+            dir.copy(e.path().string(), name);
+    }
+    return dir.path(base);
 }
-
-void writeFile(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "qorda-hive-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    // A writable copy of a test hive (and of the files beside it whose names start with its name).
-    fs::path copy(const std::string& relative) const {
-        const fs::path src = kHives / relative;
-        for (const auto& e : fs::directory_iterator(src.parent_path())) {
-            const std::string name = e.path().filename().string();
-            if (name.size() >= src.filename().string().size() &&
-                strncasecmp(name.c_str(), src.filename().c_str(), src.filename().string().size()) == 0) {
-                fs::copy_file(e.path(), path_ / name, fs::copy_options::overwrite_existing);
-                fs::permissions(path_ / name, fs::perms::owner_write, fs::perm_options::add);
-            }
-        }
-        return path_ / src.filename();
-    }
-
-private:
-    fs::path path_;
-};
 
 std::string run(const std::string& command) {
     std::string out;
@@ -277,8 +253,8 @@ TEST(HiveStore, HivesNotCleanlyClosedAreReadOnlyWithTheReason) {
         {"regipy/NTUSER.DAT", false, {}},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        const fs::path hive = dir.copy(c.hive);
+        TempTree dir;
+        const fs::path hive = copyHive(dir, c.hive);
         const std::string before = readFile(hive);
         HiveStore store(hive.string());
         EXPECT_TRUE(store.readable()) << c.hive;
@@ -291,7 +267,7 @@ TEST(HiveStore, HivesNotCleanlyClosedAreReadOnlyWithTheReason) {
         EXPECT_NE(store.problem().find("\"" + hive.string() + "\""), std::string::npos) << store.problem();
         EXPECT_NE(store.problem().find("older than its transaction logs"), std::string::npos) << store.problem();
         for (const auto& log : c.logs)
-            EXPECT_NE(store.problem().find((dir.path() / log).string()), std::string::npos) << store.problem();
+            EXPECT_NE(store.problem().find(dir.path(log)), std::string::npos) << store.problem();
 
         auto root = store.openKey("");
         ASSERT_TRUE(root);
@@ -306,9 +282,9 @@ TEST(HiveStore, HivesNotCleanlyClosedAreReadOnlyWithTheReason) {
 }
 
 TEST(HiveStore, DirtyHiveWithoutLogsSaysSo) {
-    TempDir dir;
-    fs::copy_file(kHives / "dfir-win10/DEFAULT", dir.path() / "DEFAULT");
-    HiveStore store((dir.path() / "DEFAULT").string());
+    TempTree dir;
+    fs::copy_file(kHives / "dfir-win10/DEFAULT", dir.path("DEFAULT"));
+    HiveStore store(dir.path("DEFAULT"));
     EXPECT_TRUE(store.dirty());
     EXPECT_FALSE(store.writable());
     EXPECT_NE(store.problem().find("older than its transaction logs. It is read-only."), std::string::npos)
@@ -316,17 +292,17 @@ TEST(HiveStore, DirtyHiveWithoutLogsSaysSo) {
 }
 
 TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
-    TempDir dir;
+    TempTree dir;
     const std::string system = readFile(kHives / "regipy/SYSTEM");
     std::string random(70000, '\0');
     std::mt19937 gen(7);
     for (auto& ch : random) ch = static_cast<char>(gen());
-    writeFile(dir.path() / "empty", "");
-    writeFile(dir.path() / "truncated", system.substr(0, 5'000'000));
-    writeFile(dir.path() / "header-only", system.substr(0, 4096));
-    writeFile(dir.path() / "random", random);
-    fs::create_directory(dir.path() / "folder");
-    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    writeFile(dir.path("empty"), "");
+    writeFile(dir.path("truncated"), system.substr(0, 5'000'000));
+    writeFile(dir.path("header-only"), system.substr(0, 4096));
+    writeFile(dir.path("random"), random);
+    fs::create_directory(dir.path("folder"));
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0600), 0);
     struct Case {
         fs::path file;
         const char* why;
@@ -334,13 +310,13 @@ TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
     const Case cases[] = {
         {kHives / "regipy/corrupted_system_hive", "trailing garbage at end of file"},
         {kHives / "dfir-win7/NotAHive", "not a Windows NT Registry hive file"},
-        {dir.path() / "empty", "the file is empty"},
-        {dir.path() / "truncated", "extends beyond end of file"},
-        {dir.path() / "header-only", "too small"},
-        {dir.path() / "random", "not a Windows NT Registry hive file"},
-        {dir.path() / "folder", "it is a folder"},
-        {dir.path() / "pipe", "not a regular file"},  // opening it would wait for a writer
-        {dir.path() / "missing", "does not exist"},
+        {dir.path("empty"), "the file is empty"},
+        {dir.path("truncated"), "extends beyond end of file"},
+        {dir.path("header-only"), "too small"},
+        {dir.path("random"), "not a Windows NT Registry hive file"},
+        {dir.path("folder"), "it is a folder"},
+        {dir.path("pipe"), "not a regular file"},  // opening it would wait for a writer
+        {dir.path("missing"), "does not exist"},
     };
     for (const auto& c : cases) {
         const bool existed = fs::exists(c.file);
@@ -360,7 +336,7 @@ TEST(HiveStore, FilesLibhivexRefusesAreUnreadableWithTheReason) {
         if (fs::is_regular_file(c.file)) { EXPECT_EQ(readFile(c.file), before) << c.file; }
         EXPECT_EQ(fs::exists(c.file), existed);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 6);
 }
 
 TEST(HiveStore, HandlesThatNameNoKeyGiveNothing) {
@@ -373,8 +349,8 @@ TEST(HiveStore, HandlesThatNameNoKeyGiveNothing) {
 }
 
 TEST(HiveStore, WritesReadBackAndLeaveTheRestIntact) {
-    TempDir dir;
-    const fs::path hive = dir.copy("regipy/SYSTEM");
+    TempTree dir;
+    const fs::path hive = copyHive(dir, "regipy/SYSTEM");
     ::chmod(hive.c_str(), 0640);
     std::map<std::string, std::string> before;
     {
@@ -429,12 +405,12 @@ TEST(HiveStore, WritesReadBackAndLeaveTheRestIntact) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     const std::string header = readFile(hive).substr(4, 8);
     EXPECT_EQ(header.substr(0, 4), header.substr(4, 4));  // still cleanly closed
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);  // no temp left
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 1);  // no temp left
 }
 
 TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
-    TempDir dir;
-    const fs::path hive = dir.copy("dfir-win10/SAM");
+    TempTree dir;
+    const fs::path hive = copyHive(dir, "dfir-win10/SAM");
     HiveStore store(hive.string());
     KeyHandle created = 0;
     EXPECT_EQ(store.createKey("Qorda\\Nested\\Ünïcode", created), kErrorSuccess);
@@ -461,8 +437,8 @@ TEST(HiveStore, CreatesKeysWithTheKeysAboveThem) {
 }
 
 TEST(HiveStore, AFailedWriteLeavesTheFileAsItWas) {
-    TempDir dir;
-    const fs::path hive = dir.copy("dfir-win10/SAM");
+    TempTree dir;
+    const fs::path hive = copyHive(dir, "dfir-win10/SAM");
     const std::string before = readFile(hive);
     HiveStore store(hive.string());
     auto root = store.openKey("");
@@ -470,14 +446,14 @@ TEST(HiveStore, AFailedWriteLeavesTheFileAsItWas) {
     EXPECT_EQ(store.setValue(*root, {"Huge", REG_BINARY, std::string(2'000'000, 'x')}), kErrorInvalidParameter);
     EXPECT_EQ(store.setValue(*root, {"Nul\0Name"s, REG_SZ, ""}), kErrorInvalidParameter);
     EXPECT_EQ(readFile(hive), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);  // hive and logs
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.root()), fs::directory_iterator()), 3);  // hive and logs
     EXPECT_TRUE(store.writable());
     EXPECT_FALSE(store.value(*root, "Huge"));
 }
 
 TEST(HiveStore, SeesChangesMadeBehindItsBackAtRefresh) {
-    TempDir dir;
-    const fs::path hive = dir.copy("dfir-win10/SAM");
+    TempTree dir;
+    const fs::path hive = copyHive(dir, "dfir-win10/SAM");
     HiveStore store(hive.string());
     HiveStore other(hive.string());
     ASSERT_FALSE(store.openKey("Added"));

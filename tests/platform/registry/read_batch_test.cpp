@@ -8,6 +8,7 @@
 
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_ops.h"
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
@@ -19,16 +20,14 @@ void writeRegistry(const std::filesystem::path& dir, const std::string& value) {
 }
 
 TEST(ReadBatch, FilesAreCheckedOncePerBatch) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("qorda-batch-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    writeRegistry(dir, "one");
-    setLocalRegistryLocation(dir.string());
+    const test::TempTree dir("batch");
+    writeRegistry(dir.root(), "one");
+    setLocalRegistryLocation(dir.root());
     {
         ReadBatch batch;
         EXPECT_NE(ReadBatch::current(), 0u);
         EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "one");
-        writeRegistry(dir, "two, longer");
+        writeRegistry(dir.root(), "two, longer");
         EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "one");  // one state of the file per batch
         {
             ReadBatch nested;
@@ -38,7 +37,6 @@ TEST(ReadBatch, FilesAreCheckedOncePerBatch) {
     EXPECT_EQ(ReadBatch::current(), 0u);
     EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "two, longer");
     setLocalRegistryLocation("");
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::LocalRegistry;
-using testing::TempFolder;
+using test::TempTree;
 
 TEST(ResolveRoot, PrefixesInTableOrder) {
     struct Case {
@@ -71,8 +71,8 @@ TEST(RegValueText, BytesRoundTripThroughText) {
 
 class EdgePrefix : public ::testing::Test {
 protected:
-    TempFolder temp;
-    std::string prefix = temp.copy(testing::fixture("registry/edge-prefix"), "prefix");
+    TempTree temp;
+    std::string prefix = temp.copy(test::fixture("registry/edge-prefix"), "prefix");
     LocalRegistry local{prefix};
 };
 
@@ -257,23 +257,19 @@ TEST_F(EdgePrefix, SetRegValueCreatesKeysAndWritesExactBytes) {
 TEST_F(EdgePrefix, EveryCallSeesTheFileAsItIsNow) {
     ASSERT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "abc");
     // Another program rewrites the file (new size and time) behind the cached computer's back.
-    std::string text;
-    {
-        std::ifstream in(prefix + "/system.reg", std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string text = test::readFile(prefix + "/system.reg");
     const size_t at = text.find("\"Str\"=\"abc\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 11, "\"Str\"=\"changed outside\"");
-    std::ofstream(prefix + "/system.reg", std::ios::binary | std::ios::trunc) << text;
+    test::writeFile(prefix + "/system.reg", text);
     EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "changed outside");
     std::vector<std::string> names(3), data(3);
     EXPECT_EQ(EnumRegValues("", 0, "Software\\Edge\\Sub", names, data), 2);
 }
 
 TEST(RegistryOps, UnreachableComputer) {
-    TempFolder temp;
-    testing::ScopedEnv config("XDG_CONFIG_HOME", temp.path());
+    TempTree temp;
+    testing::ScopedEnv config("XDG_CONFIG_HOME", temp.root());
     resetComputers();
     std::vector<std::string> names(5), data(5);
     EXPECT_EQ(GetRegValue("nosuch", 0, "Software", "x"), "");
@@ -286,7 +282,7 @@ TEST(RegistryOps, UnreachableComputer) {
 // Real data: the prefix that Wine's installer wrote two packages into.
 class PrefixA : public ::testing::Test {
 protected:
-    LocalRegistry local{testing::testdata("wine/prefix-a")};
+    LocalRegistry local{test::testdata("wine/prefix-a")};
 };
 
 TEST_F(PrefixA, InstalledProductsAndClasses) {

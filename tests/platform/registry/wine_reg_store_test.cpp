@@ -12,44 +12,23 @@
 #include <sstream>
 
 #include "platform/text/text_helpers.h"
+#include "support/temp_tree.h"
 
 namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::readFile;
+using test::writeFile;
 
 const std::string kPrefixA = QORDA_TESTDATA "/wine/prefix-a";
 const std::string kHarbor = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}";
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
 // A folder of its own for each test, removed afterwards.
 class WineRegStoreFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "qorda-winereg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path copyOf(const std::string& from, const std::string& name) {
-        const fs::path to = dir_ / name;
-        fs::copy_file(from, to);
-        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
-        return to;
-    }
+    fs::path copyOf(const std::string& from, const std::string& name) { return tree_.copy(from, name); }
     std::vector<std::string> folderEntries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
@@ -57,7 +36,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    const test::TempTree tree_{"winereg"};
+    const fs::path dir_ = tree_.root();
 };
 
 std::string text(RegistryStore& s, std::string_view key, std::string_view name) {
@@ -171,7 +151,7 @@ TEST_F(WineRegStoreFiles, EditsAreSavedAndReadBack) {
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"system.reg"});  // no temporary file left
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-    const std::string saved = slurp(file);
+    const std::string saved = readFile(file);
     EXPECT_NE(saved.find("\"DisplayName\"=\"Harbor Tools \\x00e9" "dition \\xd83c\\xdf0d\"\n"), std::string::npos);
     EXPECT_NE(saved.find("[Software\\\\Qorda Test\\\\Sub] "), std::string::npos);
     EXPECT_NE(saved.find("@=str(7):\"a\\0b\\0\"\n"), std::string::npos);
@@ -189,7 +169,7 @@ TEST_F(WineRegStoreFiles, EditsAreSavedAndReadBack) {
     EXPECT_EQ(text(r, "Software\\ODD ]\"=[ \u00c9", "A \"B\" = [C] \\"), "\"\\\0"s);
 
     // Everything not edited is written as it was: only the edited sections differ.
-    const std::string original = slurp(kPrefixA + "/system.reg");
+    const std::string original = readFile(kPrefixA + "/system.reg");
     const size_t firstDiff = std::mismatch(original.begin(), original.end(), saved.begin()).first - original.begin();
     EXPECT_GT(firstDiff, original.find("[Software\\\\Classes\\\\Wow6432Node"));
 }
@@ -200,11 +180,11 @@ TEST_F(WineRegStoreFiles, SeesChangesMadeByOthers) {
     const auto before = s.openKey("System");
     ASSERT_TRUE(before);
     // Same size, same second: only the nanoseconds of the time tell.
-    std::string t = slurp(file);
+    std::string t = readFile(file);
     ReplaceFirst(t, "\"HARBOR\"", "\"QUAYSD\"");
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
-    spit(file, t);
+    writeFile(file, t);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
@@ -216,9 +196,9 @@ TEST_F(WineRegStoreFiles, SeesChangesMadeByOthers) {
     // A change between a read and a write is not overwritten.
     const auto key = s.openKey("System\\CurrentControlSet\\Control\\ComputerName\\ComputerName");
     ReplaceFirst(t, "\"QUAYSD\"", "\"OTHERS\"");
-    spit(file, t + "\n");
+    writeFile(file, t + "\n");
     EXPECT_EQ(s.setValue(*key, {"ComputerName", REG_SZ, "MINE\0"s}), kErrorLockViolation);
-    EXPECT_EQ(slurp(file), t + "\n");
+    EXPECT_EQ(readFile(file), t + "\n");
 }
 
 // Wine keeps the server's lock file in /tmp/.wine-<uid>/server-<dev>-<ino>/ for the prefix.
@@ -262,7 +242,7 @@ private:
 
 TEST_F(WineRegStoreFiles, RefusesWritesWhileWineserverRuns) {
     const fs::path file = copyOf(QORDA_FIXTURES "/winereg/links.reg", "system.reg");
-    const std::string original = slurp(file);
+    const std::string original = readFile(file);
     WineRegStore s(file.string());
     EXPECT_FALSE(wineserverRunning(dir_.string()));
     {
@@ -284,11 +264,11 @@ TEST_F(WineRegStoreFiles, RefusesWritesWhileWineserverRuns) {
         server.stop();  // the lock file stays, but nobody holds it
         EXPECT_TRUE(s.writable()) << s.problem();
     }
-    EXPECT_EQ(slurp(file), original);
+    EXPECT_EQ(readFile(file), original);
 }
 
 TEST_F(WineRegStoreFiles, BadFilesAreNeverWritten) {
-    const std::string good = slurp(kPrefixA + "/system.reg");
+    const std::string good = readFile(kPrefixA + "/system.reg");
     const size_t cut = good.find("\"SymbolicLinkValue\"=hex(6):") + 100;  // inside a hex continuation
     struct Case {
         const char* name;
@@ -298,14 +278,14 @@ TEST_F(WineRegStoreFiles, BadFilesAreNeverWritten) {
     const Case cases[] = {
         {"empty.reg", "", false},
         {"regedit.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n", false},
-        {"binary.reg", slurp(QORDA_TESTDATA "/pe/other/test_pe.exe"), false},
+        {"binary.reg", readFile(QORDA_TESTDATA "/pe/other/test_pe.exe"), false},
         {"truncated.reg", good.substr(0, cut), true},
         {"garbled.reg", good.substr(0, good.find("\n[", 5000) + 1) + "\x01\x02\xff garbage\n" +
                             good.substr(good.find("\n[", 5000) + 1), true},
     };
     for (const Case& c : cases) {
         const fs::path file = dir_ / c.name;
-        spit(file, c.content);
+        writeFile(file, c.content);
         WineRegStore s(file.string());
         EXPECT_EQ(s.readable(), c.readable) << c.name;
         EXPECT_FALSE(s.writable()) << c.name;
@@ -322,7 +302,7 @@ TEST_F(WineRegStoreFiles, BadFilesAreNeverWritten) {
         } else {
             EXPECT_FALSE(s.openKey(""));
         }
-        EXPECT_EQ(slurp(file), c.content) << c.name;
+        EXPECT_EQ(readFile(file), c.content) << c.name;
     }
     // What is not a regular file is not read at all: a FIFO would block, a device never end.
     ASSERT_EQ(::mkfifo((dir_ / "fifo.reg").c_str(), 0600), 0);

@@ -10,11 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/registry/wine_reg_store.h"
+#include "support/temp_tree.h"
 
 extern char** environ;
 
@@ -34,13 +33,6 @@ std::string firstExisting(const char* const* dirs, size_t n, const char* name) {
     return "";
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class WithWine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,14 +41,10 @@ protected:
         const std::string modules = firstExisting(kModuleDirs, std::size(kModuleDirs), "");
         if (wine_.empty() || server_.empty() || modules.empty()) GTEST_SKIP() << "wine64 is not installed";
 
-        std::string tmpl = (fs::temp_directory_path() / "qorda-wine-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        prefix_ = tmpl;
-        for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) {
-            fs::copy_file(fs::path(QORDA_TESTDATA "/wine/prefix-a") / f, prefix_ / f);
-            fs::permissions(prefix_ / f, fs::perms::owner_read | fs::perms::owner_write);
-        }
-        std::ofstream(prefix_ / ".update-timestamp") << "disable\n";  // no wineboot --update
+        prefix_ = tree_.root();
+        for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
+            tree_.copy(std::string(QORDA_TESTDATA "/wine/prefix-a/") + f, f);
+        tree_.file(".update-timestamp", "disable\n");  // no wineboot --update
         const fs::path system32 = prefix_ / "drive_c" / "windows" / "system32";
         fs::create_directories(system32);
         for (const auto& e : fs::directory_iterator(modules)) fs::create_symlink(e.path(), system32 / e.path().filename());
@@ -64,7 +52,6 @@ protected:
     void TearDown() override {
         if (prefix_.empty()) return;
         run({server_, "-k"});
-        fs::remove_all(prefix_);
     }
 
     // Runs a program with the prefix; its output goes to out.txt in the prefix. Returns the exit status.
@@ -92,9 +79,10 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string output() const { return slurp(prefix_ / "out.txt"); }
+    std::string output() const { return test::readFile(prefix_ / "out.txt"); }
 
     std::string wine_, server_;
+    const test::TempTree tree_{"wine"};
     fs::path prefix_;
 };
 
