@@ -146,7 +146,9 @@ TEST_F(DemoRegistryFiles, SavingChangesOnlyWhatWasWritten) {
         while (at < before.size() && before[at].rfind(c.escapedKey, 0) != 0) ++at;
         ASSERT_LT(at + 1, before.size()) << c.escapedKey;
         for (size_t i = 0; i < before.size(); ++i) {
-            if (i != at && i != at + 1) EXPECT_EQ(before[i], after[i]) << c.file << " line " << i + 1;
+            if (i != at && i != at + 1) {
+                EXPECT_EQ(before[i], after[i]) << c.file << " line " << i + 1;
+            }
         }
         EXPECT_EQ(after[at].rfind(c.escapedKey, 0), 0u);
         EXPECT_EQ(after[at + 1].rfind("#time=", 0), 0u);
