@@ -8,6 +8,7 @@
 
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_ops.h"
+#include "platform/text/text_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (qorda::EnumRegKeys("", root, keyPath, names) > 7) std::abort();
     if (qorda::EnumRegValues("", root, keyPath, names, values) > 7) std::abort();
 
-    if (qorda::textToBytes(qorda::bytesToText(input)) != input) std::abort();
+    if (qorda::textToBytes(qorda::latin1ToUtf8(input)) != input) std::abort();
     (void)qorda::textToBytes(input);
     (void)qorda::parseLocationSetting(input, "/base");
     for (uint32_t type : {qorda::REG_SZ, qorda::REG_DWORD, qorda::REG_MULTI_SZ, qorda::REG_BINARY})

@@ -80,15 +80,6 @@ uint32_t dwordOf(std::string_view data) {
     return n;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
 
 uint32_t ResolveRoot(std::string& keyPath) {
@@ -101,13 +92,6 @@ uint32_t ResolveRoot(std::string& keyPath) {
         }
     }
     return root;
-}
-
-std::string bytesToText(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
-    return out;
 }
 
 std::string textToBytes(std::string_view text) {
@@ -148,7 +132,7 @@ std::string regValueText(const RegValue& v) {
         return v.data;
     }
     if (v.data.empty()) return {};
-    return bytesToText(std::string_view(v.data).substr(0, v.data.size() - 1));
+    return latin1ToUtf8(std::string_view(v.data).substr(0, v.data.size() - 1));
 }
 
 std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
@@ -244,7 +228,7 @@ int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::stri
         if (count >= bound || !fitsNameBuffer(v.name) || !fitsDataBuffer(v)) break;
         ++count;
         names[count] = std::move(v.name);
-        data[count] = isStringType(v.type) ? std::move(v.data) : bytesToText(v.data);
+        data[count] = isStringType(v.type) ? std::move(v.data) : latin1ToUtf8(v.data);
     }
     return static_cast<int32_t>(count);
 }

@@ -73,8 +73,8 @@ int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::stri
 
 // The value text of a value, as GetRegValue gives it (no size limit applied).
 std::string regValueText(const RegValue& value);
-// Bytes to text one character per byte (byte b becomes U+00bb), and back.
-std::string bytesToText(std::string_view bytes);
+// Text back to bytes, one byte per character (U+00bb becomes byte b): the inverse of
+// latin1ToUtf8 (text_helpers.h), which turns raw data into text.
 std::string textToBytes(std::string_view text);
 
 }  // namespace qorda

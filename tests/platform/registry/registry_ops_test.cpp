@@ -7,6 +7,7 @@
 
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_test_support.h"
+#include "platform/text/text_helpers.h"
 
 namespace qorda {
 namespace {
@@ -64,7 +65,7 @@ TEST(RegValueText, TypesAndTerminators) {
 TEST(RegValueText, BytesRoundTripThroughText) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    EXPECT_EQ(textToBytes(bytesToText(all)), all);
+    EXPECT_EQ(textToBytes(latin1ToUtf8(all)), all);
     EXPECT_EQ(textToBytes("\xE2\x82\xAC"), "?");        // beyond U+00FF
     EXPECT_EQ(textToBytes("\xC3"), "\xC3");              // a cut sequence stands for its byte
 }
