@@ -96,7 +96,8 @@ std::u16string unescapeWine(std::string_view text);
 
 // UTF-16 and UTF-8 at the store's boundary. Lone surrogates are written as their three-byte
 // forms and read back from them, so a name with one can be listed and then opened; a byte that
-// is not valid UTF-8 becomes U+FFFD.
+// is not valid UTF-8 becomes U+FFFD. This differs on purpose from utf16leToUtf8 (utf16.h), which
+// converts hive data as Windows does and turns a lone surrogate into U+FFFD.
 std::string utf16ToUtf8(std::u16string_view units);
 std::u16string utf8ToUtf16(std::string_view text);
 // Little-endian byte strings of UTF-16 units (a trailing odd byte is kept as a unit of its own).
