@@ -1,20 +1,18 @@
 // WineRegStore as a fill uses it: one refresh (a stat) and one read per cell; and the cost of
 // opening a real system.reg.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
 #include <string>
 
 #include "platform/registry/wine_reg_format.h"
 #include "platform/registry/wine_reg_store.h"
+#include "store_bench.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 const std::string kSystem = QORDA_TESTDATA "/wine/prefix-a/system.reg";
 
 void BM_WineOpenSystemReg(benchmark::State& state) {
@@ -35,67 +33,37 @@ BENCHMARK(BM_WineWriteSystemReg)->Unit(benchmark::kMillisecond);
 
 void BM_WineInprocServerValue(benchmark::State& state) {
     qorda::WineRegStore store(kSystem);
-    for (auto _ : state) {
-        store.refresh();
-        auto key = store.openKey("Software\\Classes\\CLSID\\{79EAC9D0-BAF9-11CE-8C82-00AA004BA90B}\\InprocServer32");
-        benchmark::DoNotOptimize(store.value(*key, "ThreadingModel"));
-    }
+    qorda::bench::readValueEachTime(
+        state, store, "Software\\Classes\\CLSID\\{79EAC9D0-BAF9-11CE-8C82-00AA004BA90B}\\InprocServer32",
+        "ThreadingModel");
 }
 BENCHMARK(BM_WineInprocServerValue);
 
 void BM_WineEnumerateClsid(benchmark::State& state) {
     qorda::WineRegStore store(kSystem);
-    for (auto _ : state) {
-        store.refresh();
-        auto key = store.openKey("Software\\Classes\\CLSID");
-        benchmark::DoNotOptimize(store.subkeyNames(*key));
-    }
+    qorda::bench::listSubkeysEachTime(state, store, "Software\\Classes\\CLSID");
 }
 BENCHMARK(BM_WineEnumerateClsid);
 
 // A generated file with `siblings` keys under Software\Big, the last of which holds a value;
-// each file is written once per run and removed at exit.
-class SiblingFiles {
-public:
-    ~SiblingFiles() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+// each file is written once per run.
+void makeSiblingFile(const std::string& out, int siblings) {
+    std::ofstream f(out, std::ios::binary);
+    f << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+    for (int i = 0; i < siblings; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Key%07d", i);
+        f << "\n[Software\\\\Big\\\\" << name << "] 1797896619\n#time=1dd91a51af8082e\n\"Value\"=\"" << i << "\"\n";
     }
-    std::string get(int siblings) {
-        auto it = built_.find(siblings);
-        if (it != built_.end()) return it->second;
-        if (dir_.empty()) {
-            std::string tmpl = (fs::temp_directory_path() / "qorda-winereg-bench-XXXXXX").string();
-            dir_ = ::mkdtemp(tmpl.data());
-        }
-        const fs::path out = dir_ / ("siblings-" + std::to_string(siblings) + ".reg");
-        std::ofstream f(out, std::ios::binary);
-        f << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
-        for (int i = 0; i < siblings; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "Key%07d", i);
-            f << "\n[Software\\\\Big\\\\" << name << "] 1797896619\n#time=1dd91a51af8082e\n\"Value\"=\"" << i << "\"\n";
-        }
-        f.close();
-        return built_[siblings] = out.string();
-    }
-
-private:
-    fs::path dir_;
-    std::map<int, std::string> built_;
-};
-SiblingFiles siblingFiles;
+}
+qorda::bench::GeneratedFiles siblingFiles("winereg-bench", ".reg", makeSiblingFile);
 
 void BM_WineValueAmongSiblings(benchmark::State& state) {
     const int siblings = static_cast<int>(state.range(0));
     qorda::WineRegStore store(siblingFiles.get(siblings));
     char last[64];
     std::snprintf(last, sizeof last, "Software\\Big\\key%07d", siblings - 1);  // other letter case on purpose
-    for (auto _ : state) {
-        store.refresh();
-        auto key = store.openKey(last);
-        benchmark::DoNotOptimize(store.value(*key, "value"));
-    }
+    qorda::bench::readValueEachTime(state, store, last, "value");
 }
 BENCHMARK(BM_WineValueAmongSiblings)->Arg(10)->Arg(100000);
 
