@@ -24,8 +24,9 @@ constexpr size_t kMaxValueName = 16383;
 // Links followed for one path before giving up (a link may point at itself).
 constexpr int kMaxLinkHops = 16;
 
-std::vector<std::u16string> splitPath(std::u16string_view path) {
-    std::vector<std::u16string> parts;
+// The non-empty components of a "\\"-separated path, as views into it.
+std::vector<std::u16string_view> splitPath(std::u16string_view path) {
+    std::vector<std::u16string_view> parts;
     size_t from = 0;
     while (from <= path.size()) {
         size_t to = path.find(u'\\', from);
@@ -205,7 +206,10 @@ void WineRegStore::load() {
     readError_.clear();
     tree_ = std::move(r.tree);
     problems_ = std::move(r.problems);
-    if (tree_.relativeTo) rootParts_ = splitPath(winereg::unescapeWine(*tree_.relativeTo));
+    if (tree_.relativeTo) {
+        const std::u16string root = winereg::unescapeWine(*tree_.relativeTo);
+        for (std::u16string_view part : splitPath(root)) rootParts_.emplace_back(part);
+    }
 }
 
 void WineRegStore::refresh() {
@@ -245,14 +249,14 @@ KeyId WineRegStore::followLink(KeyId link, int& hops) const {
     while (!units.empty() && units.back() == 0) units.pop_back();
     // The target is a full path ("\Registry\Machine\Software\Classes\Wow6432Node"); only targets
     // inside this file can be followed.
-    const std::vector<std::u16string> parts = splitPath(units);
+    const std::vector<std::u16string_view> parts = splitPath(units);
     if (parts.size() < rootParts_.size()) return kNoKey;
     for (size_t i = 0; i < rootParts_.size(); ++i)
         if (winereg::compareNames(parts[i], rootParts_[i]) != 0) return kNoKey;
     return walk(kRootKey, parts, rootParts_.size(), hops);
 }
 
-KeyId WineRegStore::walk(KeyId start, const std::vector<std::u16string>& parts, size_t from, int& hops) const {
+KeyId WineRegStore::walk(KeyId start, const std::vector<std::u16string_view>& parts, size_t from, int& hops) const {
     KeyId id = start;
     for (size_t i = from; i < parts.size() && id != kNoKey; ++i) {
         id = tree_.findSubkey(id, parts[i]);
@@ -264,7 +268,8 @@ KeyId WineRegStore::walk(KeyId start, const std::vector<std::u16string>& parts, 
 std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view path) {
     if (!readable_) return std::nullopt;
     int hops = 0;
-    const KeyId id = walk(kRootKey, splitPath(winereg::utf8ToUtf16(path)), 0, hops);
+    const std::u16string units = winereg::utf8ToUtf16(path);
+    const KeyId id = walk(kRootKey, splitPath(units), 0, hops);
     if (id == kNoKey) return std::nullopt;
     return handleOf(id);
 }
@@ -345,7 +350,8 @@ int WineRegStore::deleteValue(KeyHandle key, std::string_view name) {
 
 int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
     if (!readable_) return kErrorAccessDenied;
-    const std::vector<std::u16string> parts = splitPath(winereg::utf8ToUtf16(path));
+    const std::u16string units = winereg::utf8ToUtf16(path);
+    const std::vector<std::u16string_view> parts = splitPath(units);
     KeyId id = kRootKey;
     size_t i = 0;
     int hops = 0;

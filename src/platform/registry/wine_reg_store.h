@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/file_stamp.h"
@@ -46,7 +47,8 @@ private:
     KeyHandle handleOf(winereg::KeyId id) const { return (uint64_t{generation_} << 32) | id; }
     static winereg::KeyId idOf(KeyHandle key) { return static_cast<winereg::KeyId>(key & 0xFFFFFFFFu); }
     // The key at the given components below start, following links; kNoKey when there is none.
-    winereg::KeyId walk(winereg::KeyId start, const std::vector<std::u16string>& parts, size_t from, int& hops) const;
+    winereg::KeyId walk(winereg::KeyId start, const std::vector<std::u16string_view>& parts, size_t from,
+                        int& hops) const;
     winereg::KeyId followLink(winereg::KeyId link, int& hops) const;
     RegValue toRegValue(const winereg::Value& v) const;
     // Why a write would be refused now; "" when it would not.
