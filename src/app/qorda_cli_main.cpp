@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -70,9 +71,13 @@ int main(int argc, char** argv) {
                 case SendResult::Refused: return 1;
                 case SendResult::NoInstance: return 3;
             }
-        } else if (a == "--help" || a == "-h") {
+        } else if (a == "--help") {
             std::cout << kUsage;
             return 0;
+        } else if (a == "--" && !haveArgument && i + 1 < argc) {
+            // Whatever follows is the argument, even when it begins with "--".
+            argument = argv[++i];
+            haveArgument = true;
         } else if (a.rfind("--", 0) == 0) {
             return usage("unknown option " + a);
         } else if (haveArgument) {
@@ -87,21 +92,29 @@ int main(int argc, char** argv) {
     ExcelLink& link = excelLink();
     link.openWithDesktop = false;
     link.folder = excelDir;
+    if (!excelDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(excelDir, ec);
+    }
 
-    std::string trimmed = argument;
-    size_t lead = trimmed.find_first_not_of(' ');
-    trimmed = lead == std::string::npos ? std::string() : trimmed.substr(lead);
-    if (isHelpSwitch(trimmed)) {
+    std::string text = argument;
+    const size_t lead = text.find_first_not_of(' ');
+    text = lead == std::string::npos ? std::string() : text.substr(lead);
+    if (isHelpSwitch(text)) {
         std::cout << PlugView::helpText();
         return 0;
     }
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
 
     PlugView main(ui);
     main.persistPlacement = false;
     int status = 0;
     struct stat st;
-    if (::stat(argument.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        main.drop({argument});
+    if (!text.empty() && text[0] != '[' && ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A folder opens as one dropped on the main window would.
+        main.Load();
+        main.drop({text});
     } else {
         StartOutcome out = StartUp(main, argument, StartUpOptions{false});
         status = out.cancel != 0 || main.iniFileFailed ? 1 : 0;

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
 #include <filesystem>
 
 #include "model/std_view.h"
@@ -15,10 +18,16 @@ namespace {
 
 constexpr const char* kHelpExampleComputer = "Workstation7";
 
-int16_t toInt16OrZero(double v) {
-    double r = static_cast<double>(RoundHalfEven(v));
-    return (r < -32768 || r > 32767) ? 0 : static_cast<int16_t>(r);
+// The platform's conversion of a number to a 16- or 32-bit integer: halves round to even, and a
+// number outside the range fails (nothing).
+std::optional<int32_t> roundToInt(double v, int64_t lo, int64_t hi) {
+    if (!std::isfinite(v) || v < static_cast<double>(lo) - 1 || v > static_cast<double>(hi) + 1) return std::nullopt;
+    const int64_t r = RoundHalfEven(v);
+    if (r < lo || r > hi) return std::nullopt;
+    return static_cast<int32_t>(r);
 }
+std::optional<int32_t> toInt16(double v) { return roundToInt(v, -32768, 32767); }
+std::optional<int32_t> toInt32(double v) { return roundToInt(v, INT32_MIN, INT32_MAX); }
 
 bool hiddenName(const std::string& path) {
     std::string name = FileNameOf(path);
@@ -44,15 +53,16 @@ void ReplaceAll(std::string& text, std::string_view find, std::string_view repla
     }
 }
 
+// A path with a NUL names no file (the system call would see only the part before it).
 bool FileExists(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return false;
     return S_ISREG(st.st_mode) && !hiddenName(path);
 }
 
 bool DirExists(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !hiddenName(path));
 }
 
@@ -139,9 +149,10 @@ void PlugView::Load() {
     if (persistPlacement) {
         const std::string text = GetRegValue("", 0, kSettingKey, kSettingValue);
         const std::string nul(1, '\0');
-        int16_t l = 0;
+        int32_t l = 0;
         if (utf8Length(text) > 5) {
-            l = toInt16OrZero(Val(GetToken(text, nul, 0)));
+            // A left edge beyond 16 bits fails its conversion and stays 0.
+            l = toInt16(Val(GetToken(text, nul, 0))).value_or(0);
             if (l >= 0) {
                 left = l;
                 top = static_cast<int>(RoundHalfEven(Val(GetToken(text, nul, 1))));
@@ -170,7 +181,8 @@ void PlugView::Load() {
 void PlugView::Close() {
     if (closed) return;
     while (!views_.empty()) closeView(views_.back().get());
-    if (persistPlacement) {
+    // A window that never loaded has no placement of its own: the stored one stays as it is.
+    if (persistPlacement && loaded) {
         const int l = maximized ? -60 : left, t = maximized ? -60 : top;
         std::string text;
         for (int n : {l, t, width, height}) text += std::to_string(n) + std::string(1, '\0');
@@ -252,19 +264,23 @@ void PlugView::MDIForm_LinkExecute(const std::string& commands, int16_t& cancel)
         } else if (word == "outexcel") {
             if (act) act->OpenExcel();
         } else if (word == "detail") {
-            const int16_t i = toInt16OrZero(Val(arg));
-            if (i == 0 || i == 1)
-                listSwitch(i);
-            else
-                state.ListModeDetail = i;
+            // A number beyond 16 bits fails the conversion: the command does nothing.
+            if (const auto i = toInt16(Val(arg))) {
+                if (*i == 0 || *i == 1)
+                    listSwitch(*i);
+                else
+                    state.ListModeDetail = *i;
+            }
         } else if (word == "setmatch") {
             if (act) {
-                act->FlxList.setCol(TruncNum(static_cast<double>(RoundHalfEven(Val(arg)))));
+                // A column the grid does not have leaves the current one.
+                if (const auto c = toInt32(Val(arg))) act->FlxList.setCol(*c);
                 act->AutoMatch(1);
             }
         } else if (word == "sort") {
             if (act) {
-                act->FlxList.setCol(std::abs(static_cast<int>(RoundHalfEven(Val(arg)))));
+                const auto c = toInt32(Val(arg));
+                if (c && *c != INT32_MIN) act->FlxList.setCol(std::abs(*c));
                 act->flexFilled = arg.find('-') != std::string::npos ? kFilledDescending : kFilledAscending;
                 act->FlipSort(-1);
             }

@@ -33,8 +33,8 @@ public:
     bool persistPlacement = true;
     bool loaded = false;
     bool closed = false;
-    bool exitRequested = false;
-    bool iniFileFailed = false;  // the file given at start could not be opened  // "exit": handled once the current command string has run
+    bool exitRequested = false;  // "exit": handled once the current command string has run
+    bool iniFileFailed = false;  // the file given at start could not be opened
 
     // View windows, in creation order; the active one is the most recently activated.
     std::vector<KSForm*> views() const;

@@ -35,8 +35,14 @@ StartOutcome StartUp(PlugView& main, std::string text, const StartUpOptions& opt
         else
             main.MDIForm_LinkExecute(text, out.cancel);
         main.messageHost().yield();
+        // "exit" asked for a close once the string had run: the main window closes instead of showing.
+        if (main.exitRequested) main.Close();
     }
-    if (!main.closed) main.Load();
+    if (main.closed) {
+        out.result = StartResult::Ended;
+        return out;
+    }
+    main.Load();
     return out;
 }
 

@@ -14,7 +14,7 @@ struct StartUpOptions {
 
 enum class StartResult {
     ShowMain,  // the main window is loaded and shown; the message loop runs next
-    Ended,     // help shown, or the argument went to the running instance
+    Ended,     // help shown, the argument went to the running instance, or the commands closed the window
 };
 
 struct StartOutcome {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,14 @@ std::string cellText(const std::string& s) {
     return out;
 }
 
+// from_chars rather than strtod: the desktop program runs under the user's locale, whose decimal
+// separator may not be ".".
+double plainNumber(const std::string& t) {
+    double v = 0;
+    std::from_chars(t.data(), t.data() + t.size(), v);
+    return v;
+}
+
 }  // namespace
 
 ExcelLink& excelLink() {
@@ -50,6 +59,7 @@ bool isPlainNumber(const std::string& t) {
     while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
     size_t intLen = i - intStart;
     if (intLen == 0 || (intLen > 1 && t[intStart] == '0')) return false;
+    if (t == "-0") return false;  // would read back as 0
     if (i < t.size() && t[i] == '.') {
         ++i;
         size_t frac = 0;
@@ -71,7 +81,7 @@ bool writeWorkbook(const std::string& path, const std::string& sheetName, const 
         for (int c = 0; ok && c < cols; ++c) {
             const std::string& t = grid.TextMatrix(r, c);
             if (t.empty()) continue;
-            lxw_error e = isPlainNumber(t) ? worksheet_write_number(sheet, r, c, std::strtod(t.c_str(), nullptr), nullptr)
+            lxw_error e = isPlainNumber(t) ? worksheet_write_number(sheet, r, c, plainNumber(t), nullptr)
                                            : worksheet_write_string(sheet, r, c, cellText(t).c_str(), nullptr);
             ok = e == LXW_NO_ERROR;
         }

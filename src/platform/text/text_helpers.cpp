@@ -22,8 +22,15 @@ size_t TokenCursor::findEnd() {
     const size_t len = text_.size();
     bool inQuote = false;
     size_t j = start_;
+    // The next separator at or after j; searched again only once j has passed it, so a field
+    // full of quotes costs one pass, not one search per quote.
+    size_t a = npos;
+    bool searched = false;
     for (;;) {
-        size_t a = j <= len ? text_.find(sep_, j) : npos;
+        if (!searched || a < j) {
+            a = j <= len ? text_.find(sep_, j) : npos;
+            searched = true;
+        }
         if (a == npos) return npos;
         size_t q = noMoreQuotes_ ? npos : text_.find('"', j);
         if (q == npos) {
