@@ -1,0 +1,289 @@
+// The main window's logic on a copy of Wine's prefix-a as the local computer: views made for
+// other parts, the stored placement, the switches, Cancel, dropped items and opening files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/match_list.h"
+#include "mainwin/plug_view.h"
+#include "model/std_view.h"
+#include "platform/registry/computers.h"
+#include "platform/registry/registry_ops.h"
+#include "platform/scripted_ui_host.h"
+#include "platform/text/text_helpers.h"
+#include "support/temp_tree.h"
+
+namespace qorda {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kTestData = QORDA_TESTDATA;
+const std::string kPrefixA = kTestData + "/wine/prefix-a";
+const std::string kClassesView =
+    "[Main]\nXKey=HKLM\\Software\\Classes\\CLSID\nColsOrder=01\nColsOrderD=01\n"
+    "Column0=200,<key>,Key,,\nColumn1=200,@,Name,,\n";
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"system.reg", "user.reg", "userdef.reg"}) tree.copy(kPrefixA + "/" + f, std::string("prefix/") + f);
+        setLocalRegistryLocation(tree.path("prefix"));
+        MatchList()[0].clear();
+    }
+    void TearDown() override {
+        setLocalRegistryLocation("");
+        resetComputers();
+        MatchList()[0].clear();
+    }
+    std::string storedPlacement() { return GetRegValue("", 0, kSettingKey, kSettingValue); }
+    void storePlacement(const std::string& data) { SetRegValue(0, kSettingKey, kSettingValue, data, 7); }
+    static std::string nulJoined(std::initializer_list<const char*> parts) {
+        std::string s;
+        for (const char* p : parts) s += std::string(p) + '\0';
+        return s;
+    }
+
+    test::TempTree tree{"mainwin"};
+    ScriptedUiHost ui;
+};
+
+TEST_F(MainWindow, NewKSTakesCatalogueNumbers) {
+    PlugView pm(ui);
+    struct {
+        const char* computer;
+        std::string definition;
+        const char* dataVar;
+        std::string cgp;
+        bool chkMatch;
+    } cases[] = {
+        {"", "1", "", StdView(1), false},
+        {"lab", "7", "{X}", StdView(7), false},
+        {"", "99", "", StdView(99), false},
+        {"", " 3", "", StdView(3), false},  // the leading number of the text
+        {"", "abc", "", "abc", true},
+        {"", "", "", "", true},
+        {"", "50", "", "", false},  // no such view: the definition stays empty, the window loads the default
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.definition);
+        pm.state.m_Mode = 3;
+        KSForm* v = pm.NewKS(c.computer, c.definition, c.dataVar);
+        EXPECT_EQ(v->CGp, c.cgp);
+        EXPECT_EQ(v->ChkMatch, c.chkMatch);
+        EXPECT_EQ(v->Machine, c.computer);
+        EXPECT_EQ(v->CusVar, c.dataVar);
+        EXPECT_EQ(pm.state.m_Mode, 0);
+        EXPECT_FALSE(v->loaded);  // the caller shows it
+    }
+}
+
+TEST_F(MainWindow, PlacementIsWrittenAsMultiStringAndReadBack) {
+    {
+        PlugView pm(ui);
+        pm.Load();
+        EXPECT_FALSE(pm.placementRead);  // first start: the design placement
+        EXPECT_EQ(pm.width, kDesignWidth);
+        pm.left = 1200, pm.top = 900, pm.width = 13380, pm.height = 9315;
+        pm.Close();
+        EXPECT_TRUE(pm.views().empty());
+    }
+    // Four decimal texts, each with its zero, and a final zero: a multi-string in Wine's file.
+    EXPECT_EQ(storedPlacement(), nulJoined({"1200", "900", "13380", "9315"}));
+    std::ifstream in(tree.path("prefix/user.reg"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[Software\\\\Pellam\\\\Qorda]"), std::string::npos);
+    EXPECT_NE(text.str().find("\"Window\"=str(7):\"1200\\0900\\0"), std::string::npos);
+    {
+        PlugView pm(ui);
+        pm.Load();
+        EXPECT_TRUE(pm.placementRead);
+        EXPECT_EQ(std::vector<int>({pm.left, pm.top, pm.width, pm.height}), std::vector<int>({1200, 900, 13380, 9315}));
+        EXPECT_FALSE(pm.maximized);
+        pm.maximized = true;
+        pm.Close();
+    }
+    EXPECT_LT(Val(storedPlacement()), 0);  // maximised: a negative left edge
+    PlugView pm(ui);
+    pm.Load();
+    EXPECT_TRUE(pm.maximized);
+}
+
+TEST_F(MainWindow, StoredPlacementsOfEveryShape) {
+    struct {
+        std::string data;  // "" = no value
+        int left, top, width, height;
+        bool maximized;
+    } cases[] = {
+        {nulJoined({"1200", "900", "1000", "500"}) + '\0', 1200, 900, 3000, 2000, false},
+        {nulJoined({"40000", "100", "5000", "4000"}) + '\0', 0, 100, 5000, 4000, false},  // beyond 16 bits
+        {nulJoined({"-60", "-60", "13500", "9400"}) + '\0', 0, 0, kDesignWidth, kDesignHeight, true},
+        {nulJoined({"32767.4", "7", "3000", "2000"}) + '\0', 32767, 7, 3000, 2000, false},
+        {nulJoined({"garbage", "x", "y", "z"}) + '\0', 0, 0, 3000, 2000, false},
+        {nulJoined({"1", "2"}) + '\0', 0, 0, kDesignWidth, kDesignHeight, false},  // not over 5 characters
+        {"", 0, 0, kDesignWidth, kDesignHeight, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(oneLine(c.data));
+        SetRegValue(0, kSettingKey, kSettingValue, "", 1);
+        if (!c.data.empty()) storePlacement(c.data);
+        PlugView pm(ui);
+        pm.Load();
+        EXPECT_EQ(std::vector<int>({pm.left, pm.top, pm.width, pm.height}),
+                  std::vector<int>({c.left, c.top, c.width, c.height}));
+        EXPECT_EQ(pm.maximized, c.maximized);
+    }
+}
+
+TEST_F(MainWindow, PlacementIsLeftAloneWithoutALoadOrWhenNotPersisted) {
+    const std::string stored = nulJoined({"100", "200", "5000", "4000"}) + '\0';
+    storePlacement(stored);
+    {
+        PlugView pm(ui);
+        pm.Close();  // never loaded: nothing of its own to store
+    }
+    {
+        PlugView pm(ui);
+        pm.persistPlacement = false;
+        pm.Load();
+        EXPECT_FALSE(pm.placementRead);
+        EXPECT_EQ(pm.left, 0);
+        pm.left = 9;
+        pm.Close();
+    }
+    EXPECT_EQ(storedPlacement(), stored.substr(0, stored.size() - 1));
+}
+
+TEST_F(MainWindow, ListSwitchRefillsOnlyTheActiveView) {
+    PlugView pm(ui);
+    pm.Load();
+    KSForm* first = pm.activeView();
+    pm.openLocallyInstalled();
+    KSForm* second = pm.activeView();
+    ASSERT_NE(first, second);
+    ASSERT_EQ(first->FlxList.Cols(), 6);
+    pm.listSwitch(1);
+    EXPECT_EQ(second->FlxList.Cols(), 14);
+    EXPECT_EQ(first->FlxList.Cols(), 6);  // until it is refreshed
+    EXPECT_TRUE(pm.state.menus.detailedChecked);
+    EXPECT_FALSE(pm.state.menus.standardChecked);
+    pm.activate(first);
+    pm.refresh();
+    EXPECT_EQ(first->FlxList.Cols(), 14);
+}
+
+TEST_F(MainWindow, MatchSwitchRefillsOnlyALocalView) {
+    PlugView pm(ui);
+    pm.Load();
+    KSForm* local = pm.activeView();
+    ASSERT_EQ(local->FlxList.Cols(), 6);  // with its match column
+    pm.matchSwitch();
+    EXPECT_FALSE(pm.state.menus.showMatchChecked);
+    EXPECT_FALSE(local->ChkMatch);
+    EXPECT_EQ(local->FlxList.Cols(), 5);
+
+    KSForm* remote = pm.newView();
+    remote->SetType("far-away", "", "");
+    pm.show(remote);
+    ASSERT_EQ(remote->FlxList.Cols(), 5);  // loaded with the check mark as it is now
+    pm.matchSwitch();
+    EXPECT_TRUE(remote->ChkMatch);
+    EXPECT_EQ(remote->FlxList.Cols(), 5);  // not refilled
+    pm.refresh();
+    EXPECT_EQ(remote->FlxList.Cols(), 6);
+}
+
+TEST_F(MainWindow, CancelStopsOnlyAFillThatRuns) {
+    PlugView pm(ui);
+    pm.Load();
+    pm.cancel();  // not filling: nothing happens
+    EXPECT_EQ(pm.activeView()->flexFilled, kFilledAscending);
+
+    const std::string qrd = tree.file("classes.qrd", kClassesView);
+    ui.yieldActions.push_back([&] { pm.cancel(); });  // at the fill's first yield, before row 10
+    pm.openCustomViewFile(qrd);
+    const KSForm* v = pm.activeView();
+    EXPECT_EQ(v->flexFilled, kFilledAscending);
+    ASSERT_GT(v->FlxList.Rows(), 500);  // one row per class key, as sized before the rows
+    EXPECT_NE(v->FlxList.TextMatrix(9, 1), "");
+    EXPECT_EQ(v->FlxList.TextMatrix(10, 1), "");
+    EXPECT_EQ(v->FlxList.TextMatrix(v->FlxList.Rows() - 1, 1), "");
+}
+
+TEST_F(MainWindow, DroppedItemsOpenOneWindowEach) {
+    const std::string folder = tree.folder("installers");
+    tree.copy(kTestData + "/msi/quill-editor-0.9.msi", "installers/quill-editor-0.9.msi");
+    const std::string qrd = tree.file("classes.qrd", kClassesView);
+    const std::string text = tree.file("notes.txt", "[Notes]\nFirst=one\n");
+    const std::string vanished = tree.file("gone.ini", "[x]\n");
+    fs::remove(vanished);
+
+    PlugView pm(ui);
+    pm.Load();
+    pm.drop({folder, qrd, text, vanished, tree.file(".hidden.ini", "[h]\n")});
+    const auto views = pm.views();
+    ASSERT_EQ(views.size(), 4u);  // the first view and one per existing item
+    EXPECT_EQ(views[1]->mMode, 4);
+    EXPECT_EQ(views[1]->caption.rfind("Contents view of " + folder, 0), 0u);
+    bool listed = false;
+    for (int r = 1; r < views[1]->FlxList.Rows(); ++r)
+        for (int c = 0; c < views[1]->FlxList.Cols(); ++c)
+            listed |= views[1]->FlxList.TextMatrix(r, c).find("quill-editor-0.9.msi") != std::string::npos;
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(views[2]->mMode, 1);
+    EXPECT_EQ(views[2]->caption, "Custom view: classes.qrd - Local");
+    EXPECT_EQ(views[3]->mMode, 3);
+    EXPECT_EQ(views[3]->caption, "Table view of " + text);
+    EXPECT_EQ(views[3]->FlxList.TextMatrix(1, 0), "Notes");
+    EXPECT_EQ(views[3]->FlxList.TextMatrix(1, 1), "one");
+    EXPECT_EQ(pm.activeView(), views[3]);
+    EXPECT_TRUE(ui.messages().empty());  // skipped items are skipped silently
+}
+
+TEST_F(MainWindow, OpeniniFile) {
+    PlugView pm(ui);
+    pm.Load();
+    // The window is closed and gone.
+    EXPECT_EQ(pm.OpeniniFile(pm.newView(), tree.path("missing.ini")), 1);
+    EXPECT_EQ(pm.views().size(), 1u);
+    EXPECT_EQ(pm.OpeniniFile(pm.newView(), ""), 1);
+
+    const std::string upper = tree.file("CLASSES.QRD", kClassesView);
+    KSForm* v = pm.newView();
+    EXPECT_EQ(pm.OpeniniFile(v, upper), 0);
+    EXPECT_EQ(v->mMode, 1);
+    EXPECT_EQ(pm.state.m_Mode, 1);
+    EXPECT_EQ(v->ModeCus, upper);
+    EXPECT_GT(v->FlxList.Rows(), 500);
+
+    // Any other file is an INI matrix, whatever its extension.
+    const std::string inf = kTestData + "/ini/wine.inf";
+    v = pm.newView();
+    EXPECT_EQ(pm.OpeniniFile(v, inf), 0);
+    EXPECT_EQ(v->mMode, 3);
+    EXPECT_EQ(v->caption, "Table view of " + inf);
+    EXPECT_EQ(v->flexFilled, kFilledAscending);
+    EXPECT_GT(v->FlxList.Rows(), 70);
+}
+
+TEST_F(MainWindow, StartFileThatIsMissingIsReportedAndTheDefaultViewOpens) {
+    PlugView pm(ui);
+    pm.state.IniFile = tree.path("nowhere.ini");
+    pm.Load();
+    EXPECT_EQ(ui.messages(), std::vector<std::string>({"Could not open " + tree.path("nowhere.ini")}));
+    EXPECT_EQ(pm.state.IniFile, "");
+    ASSERT_EQ(pm.views().size(), 1u);
+    EXPECT_EQ(pm.activeView()->caption, "Installed view - Local - v6.1.7601");
+
+    const std::string ini = tree.file("setup.ini", "[Setup]\nVersion=1\n");
+    PlugView other(ui);
+    other.state.IniFile = ini;
+    other.Load();
+    ASSERT_EQ(other.views().size(), 1u);
+    EXPECT_EQ(other.activeView()->windowState, WindowState::Maximized);  // an .ini opens maximised
+}
+
+}  // namespace
+}  // namespace qorda
