@@ -125,5 +125,8 @@ int main(int argc, char** argv) {
         std::cout.write(ui.clipboard.data(), static_cast<std::streamsize>(ui.clipboard.size()));
     }
     std::cout.flush();
-    return status;
+    std::cerr.flush();
+    // Every file is written and closed by now; tearing down the windows and the registry cache
+    // would only cost time at the end of every scripted run.
+    std::_Exit(status);
 }
