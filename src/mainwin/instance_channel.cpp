@@ -74,16 +74,24 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-int connectTo(const std::string& path) {
+// Connects without blocking: while a busy instance's queue of connections is full, a blocking
+// connect would wait as long as it stays full, past the time a sender may wait. busy tells that
+// someone listens there but took no connection before the deadline.
+int connectTo(const std::string& path, Clock::time_point deadline, bool& busy) {
+    busy = false;
     sockaddr_un addr;
     if (!fillAddress(path, addr)) return -1;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    for (;;) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        const int err = errno;
         ::close(fd);
-        return -1;
+        if (err != EAGAIN) return -1;
+        busy = true;
+        if (Clock::now() >= deadline) return -1;
+        ::usleep(10000);
     }
-    return fd;
 }
 
 }  // namespace
@@ -103,9 +111,10 @@ std::string instanceSocketPath() {
 
 SendResult sendToInstance(const std::string& text, int timeoutMs) {
     const std::string path = instanceSocketPath();
-    int fd = connectTo(path);
-    if (fd < 0) return SendResult::NoInstance;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool busy = false;
+    int fd = connectTo(path, deadline, busy);
+    if (fd < 0) return busy ? SendResult::Refused : SendResult::NoInstance;
     SendResult result = SendResult::Refused;
     if (text.size() <= kMaxChannelMessage && sendMessage(fd, text, deadline)) {
         auto answer = readMessage(fd, 64, deadline);
@@ -130,9 +139,10 @@ bool InstanceServer::listen() {
             return false;
         }
         // Someone answers there: another instance runs. Nobody answers: a crashed one left it.
-        int other = connectTo(path_);
-        if (other >= 0) {
-            ::close(other);
+        bool busy = false;
+        int other = connectTo(path_, Clock::now(), busy);
+        if (other >= 0 || busy) {
+            if (other >= 0) ::close(other);
             ::close(fd);
             return false;
         }

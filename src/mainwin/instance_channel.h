@@ -19,7 +19,7 @@ std::string instanceSocketPath();
 enum class SendResult { Accepted, Refused, NoInstance };
 
 // Hands text to the running instance and waits at most timeoutMs for its answer; no answer in
-// time counts as refused.
+// time, or an instance too busy to take the connection in time, counts as refused.
 SendResult sendToInstance(const std::string& text, int timeoutMs = kChannelTimeoutMs);
 
 class InstanceServer {

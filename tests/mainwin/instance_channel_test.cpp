@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace qorda {
 namespace {
@@ -111,6 +112,32 @@ TEST_F(InstanceChannel, GarbageIsDroppedAndStaleSocketsReplaced) {
     EXPECT_EQ(instanceSocketPath(), "");
     InstanceServer refused;
     EXPECT_FALSE(refused.listen());
+}
+
+TEST_F(InstanceChannel, AnInstanceTooBusyToTakeConnectionsRefusesInTime) {
+    // A listener that takes no connection and whose queue is full, as an instance stuck in work.
+    const std::string path = instanceSocketPath();
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 16; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_LT(queued.size(), 16u);  // the queue is full
+    EXPECT_EQ(sendToInstance("[OpenOCX]", 300), SendResult::Refused);
+    InstanceServer second;
+    EXPECT_FALSE(second.listen());  // someone listens there
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
 }
 
 }  // namespace
