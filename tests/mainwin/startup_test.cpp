@@ -1,0 +1,84 @@
+// The start-up in this process (no hand-over): the forms of the argument, and what "exit" and a
+// help request do to the main window, on a copy of prefix-a as the local computer.
+#include <gtest/gtest.h>
+
+#include "engine/match_list.h"
+#include "mainwin/startup.h"
+#include "platform/registry/computers.h"
+#include "platform/registry/registry_ops.h"
+#include "platform/scripted_ui_host.h"
+#include "support/temp_tree.h"
+
+namespace qorda {
+namespace {
+
+const std::string kPrefixA = std::string(QORDA_TESTDATA) + "/wine/prefix-a";
+const std::string kInstalled = "Installed view - Local - v6.1.7601";
+
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
+            tree.copy(kPrefixA + "/" + f, std::string("prefix/") + f);
+        setLocalRegistryLocation(tree.path("prefix"));
+        MatchList()[0].clear();
+    }
+    void TearDown() override {
+        setLocalRegistryLocation("");
+        resetComputers();
+        MatchList()[0].clear();
+    }
+    test::TempTree tree{"startup"};
+};
+
+TEST_F(StartUpTest, FormsOfTheArgument) {
+    const std::string ini = tree.file("with blank.ini", "[Setup]\nVersion=1\n");
+    struct Case {
+        std::string argument;
+        StartResult result;
+        int16_t cancel;
+        std::vector<std::string> captions;  // of the views, in creation order
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"", StartResult::ShowMain, 0, {kInstalled}, {}},
+        {"  \"\"", StartResult::ShowMain, 0, {kInstalled}, {}},  // two quotes alone count as empty
+        {"\"" + ini + "\"", StartResult::ShowMain, 0, {"Table view of " + ini}, {}},
+        {ini, StartResult::ShowMain, 0, {"Table view of " + ini}, {}},
+        {tree.path("gone.ini"), StartResult::ShowMain, 0, {kInstalled}, {"Could not open " + tree.path("gone.ini")}},
+        // Commands run before the load; the load then opens its own view in the mode they left.
+        {"[OpenLocal]", StartResult::ShowMain, 0, {kInstalled, kInstalled}, {}},
+        {"[OpenOCX]", StartResult::ShowMain, 0, {"Registered controls", "Registered controls"}, {}},
+        {"[openini " + ini + "]", StartResult::ShowMain, 0, {"Table view of " + ini, "Table view of " + ini}, {}},
+        {"[open " + tree.path("gone.ini") + "]", StartResult::ShowMain, 1, {kInstalled}, {}},
+        {"[OpenLocal][Exit]", StartResult::Ended, 0, {}, {}},
+        {"[Detail ?]", StartResult::Ended, 0, {}, {PlugView::helpText()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        ScriptedUiHost ui;
+        PlugView main(ui);
+        main.persistPlacement = false;
+        const StartOutcome out = StartUp(main, c.argument, StartUpOptions{false});
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.cancel, c.cancel);
+        std::vector<std::string> captions;
+        for (const KSForm* v : main.views()) captions.push_back(v->caption);
+        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(ui.messages(), c.messages);
+        EXPECT_EQ(main.closed, c.result == StartResult::Ended);
+    }
+}
+
+TEST_F(StartUpTest, ExitWritesThePlacementOnce) {
+    ScriptedUiHost ui;
+    PlugView main(ui);
+    EXPECT_EQ(StartUp(main, "[OpenLocal][Exit][OpenOCX]", StartUpOptions{false}).result, StartResult::Ended);
+    EXPECT_TRUE(main.closed);
+    EXPECT_TRUE(main.views().empty());
+    const std::string design = std::to_string(kDesignWidth) + '\0' + std::to_string(kDesignHeight) + '\0';
+    EXPECT_EQ(GetRegValue("", 0, kSettingKey, kSettingValue), std::string("0\0" "0\0", 4) + design);
+}
+
+}  // namespace
+}  // namespace qorda
