@@ -9,6 +9,7 @@
 
 #include "engine/view_fill.h"
 #include "platform/files/file_info.h"
+#include "platform/files/pe_reader.h"
 #include "platform/registry/computers.h"
 #include "platform/scripted_ui_host.h"
 
@@ -55,13 +56,14 @@ void BM_PathViewOfWinePeModules(benchmark::State& state) {
 }
 BENCHMARK(BM_PathViewOfWinePeModules)->Unit(benchmark::kMillisecond);
 
-// The .dll of the folder whose size is nearest to target bytes.
+// The .dll with a version resource whose size is nearest to target bytes.
 std::string dllNear(const std::string& folder, std::uintmax_t target) {
     std::string best;
     std::uintmax_t bestDistance = UINTMAX_MAX;
     for (const auto& e : fs::directory_iterator(folder)) {
         if (e.path().extension() != ".dll" || !e.is_regular_file()) continue;
         const std::uintmax_t size = e.file_size();
+        if (qorda::readPeVersion(e.path().string()).fileVersion.empty()) continue;
         const std::uintmax_t distance = size > target ? size - target : target - size;
         if (distance < bestDistance) best = e.path().string(), bestDistance = distance;
     }
