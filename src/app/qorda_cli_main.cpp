@@ -112,9 +112,13 @@ int main(int argc, char** argv) {
     int status = 0;
     struct stat st;
     if (!text.empty() && text[0] != '[' && ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        // A folder opens as one dropped on the main window would.
+        // A folder opens as one dropped on the main window would; a dropped item is a whole path.
+        std::error_code ec;
+        std::string folder = std::filesystem::absolute(text, ec).lexically_normal().string();
+        if (ec) folder = text;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         main.Load();
-        main.drop({text});
+        main.drop({folder});
     } else {
         StartOutcome out = StartUp(main, argument, StartUpOptions{false});
         status = out.cancel != 0 || main.iniFileFailed ? 1 : 0;

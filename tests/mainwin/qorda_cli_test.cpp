@@ -112,10 +112,10 @@ TEST_F(Cli, MatchListFromAColumn) {
     Result r = cli({"[OpenLocal][SetMatch 1][OpenLocal]"});
     EXPECT_EQ(r.status, 0);
     const auto rows = lines(r.out), old = lines(before.out);
-    ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(old.size(), 2u);
-    EXPECT_EQ(old[1].substr(0, old[1].find("2.4.1")), "1\tHarbor Tools\t\t");
-    EXPECT_NE(rows[1].substr(0, rows[1].find("2.4.1")), "1\tHarbor Tools\t\t");
+    EXPECT_EQ(old[1], "1\tHarbor Tools\t\t2.4.1\tHarbor Labs\t");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], "1\tHarbor Tools\t *\t2.4.1\tHarbor Labs\t");
 }
 
 TEST_F(Cli, Transpose) {
@@ -175,6 +175,10 @@ TEST_F(Cli, FilesAndFolders) {
     ASSERT_EQ(files.size(), 3u);
     EXPECT_NE(r.out.find("quill-editor-0.9.msi"), std::string::npos);
     EXPECT_NE(r.out.find("harbor-tools-2.4.1-x64.msi"), std::string::npos);
+    // A relative folder, with a final "/", lists the same.
+    const std::string relative = std::filesystem::relative(folder).string() + "/";
+    ASSERT_NE(relative[0], '/');
+    EXPECT_EQ(cli({relative}).out, r.out);
 }
 
 TEST_F(Cli, OutExcelWritesWorkbooksThatReadBack) {
