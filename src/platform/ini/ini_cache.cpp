@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/files/file_stamp.h"
-#include "platform/ini/ini_file_io.h"
+#include "platform/files/whole_file.h"
 
 namespace qorda {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
+#include "platform/files/whole_file.h"
 #include "platform/ini/ini_cache.h"
 #include "platform/ini/ini_edit.h"
-#include "platform/ini/ini_file_io.h"
 #include "platform/ini/ini_lines.h"
 #include "platform/ini/ini_text_encoding.h"
 #include "platform/text/text_helpers.h"

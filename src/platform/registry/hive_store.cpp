@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/files/whole_file.h"
 #include "platform/text/text_helpers.h"
 #include "platform/text/utf16.h"
 
@@ -111,13 +112,6 @@ std::vector<std::string_view> components(std::string_view path) {
         return true;
     });
     return parts;
-}
-
-void fsyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace
@@ -311,7 +305,7 @@ int HiveStore::commitChange(const std::function<int(hive_h*)>& change) {
         ::unlink(temp.c_str());
         return platformError(err);
     }
-    fsyncFolder(folder);
+    syncFolder(folder);
     load();
     return kErrorSuccess;
 }

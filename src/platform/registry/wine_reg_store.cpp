@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/files/whole_file.h"
+
 namespace qorda {
 namespace {
 
@@ -79,42 +81,18 @@ bool readWholeFile(const std::string& path, std::string& out, std::string& why) 
     return true;
 }
 
-// Writes text to a new file beside target, with target's permissions, flushes it to disk and
-// renames it over target, so that the old file stays whole until the new one is complete.
+// Replaces the file target names (through a symbolic link, the file it points at, so that the
+// link stays a link) with text, keeping its permissions; the old file stays whole until the new
+// one is complete.
 bool replaceFile(const std::string& target, const std::string& text) {
     std::string real = target;
-    if (char* resolved = ::realpath(target.c_str(), nullptr)) {  // keep a symlinked file a symlink
+    if (char* resolved = ::realpath(target.c_str(), nullptr)) {
         real = resolved;
         std::free(resolved);
     }
     struct stat old {};
     if (::stat(real.c_str(), &old) != 0) return false;
-    std::string tmp = real + ".qorda-XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        (void)!::fchown(fd, old.st_uid, old.st_gid);  // only root can; the mode is what matters
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), real.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const std::string dir = std::filesystem::path(real).parent_path().string();
-    const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    return replaceFileContent(real, text, &old);
 }
 
 // Now in wineserver's units: 100 ns since 1601.

@@ -174,6 +174,24 @@ TEST_F(WineRegStoreFiles, EditsAreSavedAndReadBack) {
     EXPECT_GT(firstDiff, original.find("[Software\\\\Classes\\\\Wow6432Node"));
 }
 
+TEST_F(WineRegStoreFiles, WritesThroughALinkToTheFileItNames) {
+    const fs::path real = copyOf(QORDA_FIXTURES "/winereg/links.reg", "prefix-files/system.reg");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path link = dir_ / "system.reg";
+    fs::create_symlink("prefix-files/system.reg", link);
+    {
+        WineRegStore s(link.string());
+        const auto key = s.openKey("System\\ControlSet001\\Control\\ComputerName\\ComputerName");
+        ASSERT_TRUE(key);
+        EXPECT_EQ(s.setValue(*key, {"ComputerName", REG_SZ, "LINKED\0"s}), kErrorSuccess);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "prefix-files/system.reg");
+    EXPECT_NE(readFile(real).find("\"ComputerName\"=\"LINKED\""), std::string::npos);
+    EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "prefix-files"), fs::directory_iterator()), 1);
+}
+
 TEST_F(WineRegStoreFiles, SeesChangesMadeByOthers) {
     const fs::path file = copyOf(QORDA_FIXTURES "/winereg/links.reg", "system.reg");
     WineRegStore s(file.string());

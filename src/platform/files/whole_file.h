@@ -1,4 +1,5 @@
-// Whole-file reads and crash-safe whole-file replacement for the INI layer.
+// Whole-file reads and crash-safe whole-file replacement, for the INI files and the Wine registry
+// files the program changes.
 #pragma once
 
 #include <sys/stat.h>
@@ -18,5 +19,8 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
 // The new file takes old's permissions and owner when old is given, else 0666 less the umask.
 // False (and path untouched) on any failure.
 bool replaceFileContent(const std::string& path, std::string_view content, const struct stat* old);
+
+// Flushes a folder's entries to disk, so that a rename in it survives a crash; best effort.
+void syncFolder(const std::string& folder);
 
 }  // namespace qorda

@@ -1,4 +1,4 @@
-#include "platform/ini/ini_file_io.h"
+#include "platform/files/whole_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@ bool writeAll(int fd, std::string_view data) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (n == 0) return false;  // no progress: never loop on it
         data.remove_prefix(static_cast<size_t>(n));
     }
     return true;
@@ -88,13 +89,15 @@ bool replaceFileContent(const std::string& path, std::string_view content, const
         ::unlink(temp.c_str());
         return false;
     }
-    // Make the rename itself durable.
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(folder.empty() ? "." : folder);  // make the rename itself durable
     return true;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace qorda
