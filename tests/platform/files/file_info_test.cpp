@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::outputFields;
-using test::runCommand;
+using test::toolOutput;
 
 const std::string kData = QORDA_TESTDATA;
 
@@ -146,8 +146,8 @@ TEST(FileInfo, PackagesAgreeWithMsiinfo) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".msi") continue;
         ++packages;
-        const auto summary = outputFields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
-        const auto props = outputFields(runCommand("msiinfo export '" + path + "' Property"), "\t");
+        const auto summary = outputFields(toolOutput({"msiinfo", "suminfo", path}), ": ");
+        const auto props = outputFields(toolOutput({"msiinfo", "export", path, "Property"}), "\t");
         MsiSummary cache;  // one row: the summary columns share the open package
         for (const char* name : {"Title", "Subject", "Author", "Keywords", "Comments"}) {
             ASSERT_TRUE(summary.count(name)) << path << " " << name;

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::outputFields;
 using test::readFile;
-using test::runCommand;
+using test::toolOutput;
 
 const std::string kMsiDir = std::string(QORDA_TESTDATA) + "/msi";
 
@@ -28,8 +28,8 @@ TEST(MsiPackage, RealPackagesAgreeWithMsiinfo) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".msi") continue;
         ++packages;
-        const auto summary = outputFields(runCommand("msiinfo suminfo '" + path + "'"), ": ");
-        const auto props = outputFields(runCommand("msiinfo export '" + path + "' Property"), "\t");
+        const auto summary = outputFields(toolOutput({"msiinfo", "suminfo", path}), ": ");
+        const auto props = outputFields(toolOutput({"msiinfo", "export", path, "Property"}), "\t");
         MsiSummary cache;
         cache.hold(path);
         EXPECT_GT(cache.propertyCount(), 0) << path;

@@ -19,7 +19,7 @@ namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
-using test::runCommand;
+using test::toolOutput;
 using testing::peFixture;
 using testing::put16;
 using testing::put32;
@@ -51,7 +51,7 @@ for root, _, files in os.walk(sys.argv[1]):
             ver = '%d.%d.%d.%d' % (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF, f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF)
         print(path + '\t' + desc.decode('latin-1') + '\t' + ver)
 )");
-    const std::string out = runCommand("/usr/bin/python3 '" + script + "' '" + dir + "'");
+    const std::string out = toolOutput({"/usr/bin/python3", script, dir});
     std::map<std::string, std::pair<std::string, std::string>> readings;
     size_t pos = 0;
     while (pos < out.size()) {
