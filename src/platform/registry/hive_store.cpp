@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/files/whole_file.h"
+#include "platform/registry/key_path.h"
 #include "platform/text/text_helpers.h"
 #include "platform/text/utf16.h"
 
@@ -90,28 +91,6 @@ bool headerSaysDirty(const std::string& path) {
     const ssize_t n = ::pread(fd, seq, sizeof seq, 4);
     ::close(fd);
     return n == static_cast<ssize_t>(sizeof seq) && std::memcmp(seq, seq + 4, 4) != 0;
-}
-
-// Calls visit(component) for each non-empty "\\"-separated component until it returns false.
-template <class Visit>
-bool forEachComponent(std::string_view path, Visit visit) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start && !visit(path.substr(start, end - start))) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-std::vector<std::string_view> components(std::string_view path) {
-    std::vector<std::string_view> parts;
-    forEachComponent(path, [&](std::string_view part) {
-        parts.push_back(part);
-        return true;
-    });
-    return parts;
 }
 
 }  // namespace
@@ -230,7 +209,7 @@ std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path
     if (!hive_) return std::nullopt;
     hive_node_h node = hivex_root(hive_.get());
     if (!node) return std::nullopt;
-    const bool found = forEachComponent(path, [&](std::string_view part) {
+    const bool found = forEachKeyPathPart(path, [&](std::string_view part) {
         const Children& c = children(node);
         auto it = c.byName.find(part);
         if (it == c.byName.end()) return false;
@@ -387,7 +366,7 @@ int HiveStore::deleteValue(KeyHandle key, std::string_view name) {
 int HiveStore::createKey(std::string_view path, KeyHandle& created) {
     if (!hive_) return kErrorAccessDenied;
     hive_node_h node = hivex_root(hive_.get());
-    const auto parts = components(path);
+    const auto parts = keyPathParts(path);
     size_t have = 0;
     for (; have < parts.size(); ++have) {
         const Children& c = children(node);

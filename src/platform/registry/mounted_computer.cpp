@@ -1,5 +1,6 @@
 #include "platform/registry/mounted_computer.h"
 
+#include "platform/registry/key_path.h"
 #include "platform/registry/read_batch.h"
 
 #include <algorithm>
@@ -9,18 +10,6 @@
 
 namespace qorda {
 namespace {
-
-std::vector<std::string_view> splitKeyPath(std::string_view path) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 const std::string kClasses = "Software\\Classes\\";
 
@@ -115,7 +104,7 @@ MountedComputer::MountedComputer(std::string location, std::vector<RegistryMount
     : location_(std::move(location)), drives_(std::move(drives)), fixedNotes_(std::move(fixedNotes)) {
     for (auto& m : mounts) {
         Mount mount{m.root, {}, std::move(m.store), std::move(m.storePath)};
-        for (auto part : splitKeyPath(m.at)) mount.at.emplace_back(part);
+        for (auto part : keyPathParts(std::string_view(m.at))) mount.at.emplace_back(part);
         mounts_.push_back(std::move(mount));
     }
 }
@@ -165,7 +154,7 @@ std::unique_ptr<RegistryKey> MountedComputer::openKey(uint32_t root, std::string
         return user ? std::move(user) : std::move(machine);
     }
     if (!isMountRoot(root)) return nullptr;
-    Resolved r = resolve(root, splitKeyPath(path));
+    Resolved r = resolve(root, keyPathParts(path));
     if (r.mount) {
         RegistryStore& store = *r.mount->store;
         const uint64_t batch = ReadBatch::current();
@@ -192,7 +181,7 @@ int MountedComputer::createKey(uint32_t root, std::string_view path, std::unique
         return status;
     }
     if (!isMountRoot(root)) return kErrorInvalidParameter;
-    Resolved r = resolve(root, splitKeyPath(path));
+    Resolved r = resolve(root, keyPathParts(path));
     if (!r.mount) return kErrorAccessDenied;
     RegistryStore& store = *r.mount->store;
     store.refresh();

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/files/whole_file.h"
+#include "platform/registry/key_path.h"
 
 namespace qorda {
 namespace {
@@ -25,19 +26,6 @@ constexpr size_t kMaxKeyName = 255;
 constexpr size_t kMaxValueName = 16383;
 // Links followed for one path before giving up (a link may point at itself).
 constexpr int kMaxLinkHops = 16;
-
-// The non-empty components of a "\\"-separated path, as views into it.
-std::vector<std::u16string_view> splitPath(std::u16string_view path) {
-    std::vector<std::u16string_view> parts;
-    size_t from = 0;
-    while (from <= path.size()) {
-        size_t to = path.find(u'\\', from);
-        if (to == std::u16string_view::npos) to = path.size();
-        if (to > from) parts.emplace_back(path.substr(from, to - from));
-        from = to + 1;
-    }
-    return parts;
-}
 
 std::string errnoText(int err) { return std::strerror(err); }
 
@@ -186,7 +174,7 @@ void WineRegStore::load() {
     problems_ = std::move(r.problems);
     if (tree_.relativeTo) {
         const std::u16string root = winereg::unescapeWine(*tree_.relativeTo);
-        for (std::u16string_view part : splitPath(root)) rootParts_.emplace_back(part);
+        for (std::u16string_view part : keyPathParts<char16_t>(root)) rootParts_.emplace_back(part);
     }
 }
 
@@ -227,7 +215,7 @@ KeyId WineRegStore::followLink(KeyId link, int& hops) const {
     while (!units.empty() && units.back() == 0) units.pop_back();
     // The target is a full path ("\Registry\Machine\Software\Classes\Wow6432Node"); only targets
     // inside this file can be followed.
-    const std::vector<std::u16string_view> parts = splitPath(units);
+    const std::vector<std::u16string_view> parts = keyPathParts<char16_t>(units);
     if (parts.size() < rootParts_.size()) return kNoKey;
     for (size_t i = 0; i < rootParts_.size(); ++i)
         if (winereg::compareNames(parts[i], rootParts_[i]) != 0) return kNoKey;
@@ -247,7 +235,7 @@ std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view p
     if (!readable_) return std::nullopt;
     int hops = 0;
     const std::u16string units = winereg::utf8ToUtf16(path);
-    const KeyId id = walk(kRootKey, splitPath(units), 0, hops);
+    const KeyId id = walk(kRootKey, keyPathParts<char16_t>(units), 0, hops);
     if (id == kNoKey) return std::nullopt;
     return handleOf(id);
 }
@@ -329,7 +317,7 @@ int WineRegStore::deleteValue(KeyHandle key, std::string_view name) {
 int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
     if (!readable_) return kErrorAccessDenied;
     const std::u16string units = winereg::utf8ToUtf16(path);
-    const std::vector<std::u16string_view> parts = splitPath(units);
+    const std::vector<std::u16string_view> parts = keyPathParts<char16_t>(units);
     KeyId id = kRootKey;
     size_t i = 0;
     int hops = 0;
