@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 namespace qorda {
 namespace {
@@ -30,17 +31,31 @@ std::string uniqueSuffix() {
            std::to_string(static_cast<unsigned long long>(now) & 0xFFFFFF);
 }
 
+// "1 GiB" for whole GiB, else the number of bytes.
+std::string sizeText(uint64_t bytes) {
+    constexpr uint64_t kGiB = uint64_t{1} << 30;
+    if (bytes >= kGiB && bytes % kGiB == 0) return std::to_string(bytes / kGiB) + " GiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 }  // namespace
 
-std::optional<std::string> readRegularFile(const std::string& path, struct stat* status) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+std::optional<std::string> readRegularFile(const std::string& path, struct stat* status, std::string* why,
+                                           uint64_t maxSize) {
+    auto fail = [&](std::string reason, int fd = -1) -> std::optional<std::string> {
+        if (fd >= 0) ::close(fd);
+        if (why) *why = std::move(reason);
         return std::nullopt;
-    }
+    };
+    const std::string notRegular = "it is not a regular file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(notRegular);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(notRegular, fd);
+    const std::string tooLarge = "it is larger than " + sizeText(maxSize);
+    if (static_cast<uint64_t>(st.st_size) > maxSize) return fail(tooLarge, fd);
     std::string data;
     // The size is a hint only: the file may grow or shrink while it is read.
     data.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
@@ -50,11 +65,11 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
         ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return fail(std::strerror(errno), fd);
         }
         if (n == 0) break;
         used += static_cast<size_t>(n);
+        if (used > maxSize) return fail(tooLarge, fd);  // it grew while it was read
     }
     ::close(fd);
     data.resize(used);

@@ -4,15 +4,19 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qorda {
 
-// The bytes of the regular file at path, and its status; nullopt when it cannot be read or is
-// not a regular file (a FIFO or device is never opened for reading, so nothing blocks).
-std::optional<std::string> readRegularFile(const std::string& path, struct stat* status = nullptr);
+// The bytes of the regular file at path, and its status; nullopt when it cannot be read, is not
+// a regular file (a FIFO or device is never opened for reading, so nothing blocks) or holds more
+// than maxSize bytes. why, when given, then says which, as a reason that follows "cannot be
+// read: " ("it is not a regular file", "it is larger than 1 GiB", or the system's error text).
+std::optional<std::string> readRegularFile(const std::string& path, struct stat* status = nullptr,
+                                           std::string* why = nullptr, uint64_t maxSize = UINT64_MAX);
 
 // Writes content to a new file beside path (same folder, unique name), flushes it to disk and
 // renames it over path, so that path holds either the old or the new content, never a part.

@@ -27,47 +27,8 @@ constexpr size_t kMaxValueName = 16383;
 // Links followed for one path before giving up (a link may point at itself).
 constexpr int kMaxLinkHops = 16;
 
-std::string errnoText(int err) { return std::strerror(err); }
-
 // Larger than any registry Wine writes; a bound against reading a hostile file into memory.
-constexpr off_t kMaxFileSize = off_t{1} << 30;
-
-// The file's bytes, or why they cannot be had. Only regular files are read: a FIFO or a device
-// could block or never end.
-bool readWholeFile(const std::string& path, std::string& out, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        why = errnoText(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        why = !S_ISREG(st.st_mode) ? "it is not a regular file" : "it is larger than 1 GiB";
-        ::close(fd);
-        return false;
-    }
-    out.clear();
-    out.reserve(static_cast<size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = errnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-        if (static_cast<off_t>(out.size()) > kMaxFileSize) {
-            why = "it is larger than 1 GiB";
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
+constexpr uint64_t kMaxFileSize = uint64_t{1} << 30;
 
 // Replaces the file target names (through a symbolic link, the file it points at, so that the
 // link stays a link) with text, keeping its permissions; the old file stays whole until the new
@@ -158,12 +119,13 @@ void WineRegStore::load() {
     rootParts_.clear();
     readable_ = false;
     stamp_ = fileStampOf(path_);
-    std::string text, why;
-    if (!readWholeFile(path_, text, why)) {
+    std::string why;
+    const std::optional<std::string> text = readRegularFile(path_, nullptr, &why, kMaxFileSize);
+    if (!text) {
         readError_ = path_ + " cannot be read: " + why;
         return;
     }
-    winereg::ParseResult r = winereg::parseWineRegistry(text);
+    winereg::ParseResult r = winereg::parseWineRegistry(*text);
     if (!r.isRegistry) {
         readError_ = path_ + " is not a Wine registry file: " + r.error;
         return;
