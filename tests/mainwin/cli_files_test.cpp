@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/text/text_helpers.h"
+#include "support/pefile_readings.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
 
@@ -19,6 +20,7 @@ namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::pefileReadings;
 using test::runProcess;
 using test::tabFields;
 using test::textLines;
@@ -97,37 +99,6 @@ TEST(CliFiles, FolderAsAContentsView) {
     EXPECT_EQ(listed, expected);
 }
 
-// Debian's pefile, an independent reader of version resources: name, tab, FileDescription, tab,
-// the fixed file version, for each PE file of folder.
-std::map<std::string, std::pair<std::string, std::string>> pefileReadings(const std::string& folder) {
-    const std::string script = R"(import pefile, os, sys
-for name in sorted(os.listdir(sys.argv[1])):
-    try:
-        pe = pefile.PE(os.path.join(sys.argv[1], name), fast_load=True)
-    except pefile.PEFormatError:
-        continue
-    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
-    desc = b''
-    for info in getattr(pe, 'FileInfo', None) or []:
-        for entry in info:
-            if entry.Key == b'StringFileInfo' and entry.StringTable and not desc:
-                desc = entry.StringTable[0].entries.get(b'FileDescription', b'')
-    ver = ''
-    if hasattr(pe, 'VS_FIXEDFILEINFO'):
-        f = pe.VS_FIXEDFILEINFO[0]
-        ver = '%d.%d.%d.%d' % (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF, f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF)
-    print(name + '\t' + desc.decode('latin-1') + '\t' + ver)
-)";
-    const auto r = runProcess({"/usr/bin/python3", "-c", script, folder});
-    EXPECT_EQ(r.status, 0) << r.err;
-    std::map<std::string, std::pair<std::string, std::string>> readings;
-    for (const std::string& line : textLines(r.out)) {
-        const Fields f = tabFields(line);
-        if (f.size() == 3) readings[f[0]] = {f[1], f[2]};
-    }
-    return readings;
-}
-
 // msitools' reading of a package: one field of the summary ("Title: ...") and one property.
 std::string msiSummary(const std::string& path, const std::string& name) {
     for (const std::string& line : textLines(runProcess({"msiinfo", "suminfo", path}).out))
@@ -181,7 +152,7 @@ TEST(CliFiles, PathViewReadsWhatPefileAndMsitoolsRead) {
             EXPECT_FALSE(row[5].empty()) << name;
         } else {
             ++peRows;
-            auto it = pe.find(name);
+            auto it = pe.find(path);
             ASSERT_NE(it, pe.end()) << "pefile did not read " << name;
             EXPECT_EQ(row[2], it->second.first) << name;
             EXPECT_EQ(row[3], it->second.second) << name;

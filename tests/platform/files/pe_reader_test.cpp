@@ -12,6 +12,7 @@
 
 #include "platform/files/pe_fixture.h"
 #include "platform/files/version_info.h"
+#include "support/pefile_readings.h"
 #include "support/temp_tree.h"
 #include "support/tool_output.h"
 
@@ -19,6 +20,7 @@ namespace qorda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::pefileReadings;
 using test::toolOutput;
 using testing::peFixture;
 using testing::put16;
@@ -27,44 +29,6 @@ using testing::versionResource;
 using namespace std::string_literals;
 
 const std::string kPeDir = std::string(QORDA_TESTDATA) + "/pe";
-
-// Debian's pefile, an independent reader: path, tab, FileDescription, tab, fixed file version.
-std::map<std::string, std::pair<std::string, std::string>> pefileReadings(const std::string& dir) {
-    const test::TempTree scripts("pefile");
-    const std::string script = scripts.file("readings.py", R"(import pefile, os, sys
-for root, _, files in os.walk(sys.argv[1]):
-    for name in sorted(files):
-        path = os.path.join(root, name)
-        try:
-            pe = pefile.PE(path, fast_load=True)
-        except pefile.PEFormatError:
-            continue
-        pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_RESOURCE']])
-        desc = b''
-        for info in getattr(pe, 'FileInfo', None) or []:
-            for entry in info:
-                if entry.Key == b'StringFileInfo' and entry.StringTable and not desc:
-                    desc = entry.StringTable[0].entries.get(b'FileDescription', b'')
-        ver = ''
-        if hasattr(pe, 'VS_FIXEDFILEINFO'):
-            f = pe.VS_FIXEDFILEINFO[0]
-            ver = '%d.%d.%d.%d' % (f.FileVersionMS >> 16, f.FileVersionMS & 0xFFFF, f.FileVersionLS >> 16, f.FileVersionLS & 0xFFFF)
-        print(path + '\t' + desc.decode('latin-1') + '\t' + ver)
-)");
-    const std::string out = toolOutput({"/usr/bin/python3", script, dir});
-    std::map<std::string, std::pair<std::string, std::string>> readings;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t eol = out.find('\n', pos);
-        if (eol == std::string::npos) eol = out.size();
-        const std::string line = out.substr(pos, eol - pos);
-        const size_t t1 = line.find('\t'), t2 = line.rfind('\t');
-        if (t1 != std::string::npos && t2 > t1)
-            readings[line.substr(0, t1)] = {line.substr(t1 + 1, t2 - t1 - 1), line.substr(t2 + 1)};
-        pos = eol + 1;
-    }
-    return readings;
-}
 
 TEST(PeReader, RealFilesAgreeWithPefile) {
     const auto readings = pefileReadings(kPeDir);
