@@ -1,7 +1,11 @@
 #include "viewwin/excel_export.h"
 
+#include "platform/files/late_library.h"
+
 #include <unistd.h>
 #include <xlsxwriter.h>
+
+#include <type_traits>
 
 #include <charconv>
 #include <cstdio>
@@ -69,11 +73,43 @@ bool isPlainNumber(const std::string& t) {
     return i == t.size() && digits <= 15;
 }
 
+// libxlsxwriter is opened on the first export.
+#define QORDA_XLSX_CALLS(X) \
+    X(workbook_new) \
+    X(workbook_add_worksheet) \
+    X(worksheet_write_number) \
+    X(worksheet_write_string) \
+    X(workbook_close)
+
+struct XlsxCalls {
+#define QORDA_XLSX_MEMBER(name) decltype(&::name) name = nullptr;
+    QORDA_XLSX_CALLS(QORDA_XLSX_MEMBER)
+#undef QORDA_XLSX_MEMBER
+};
+
+// Nothing when the library, or one of its functions, cannot be loaded: no workbook is written.
+const XlsxCalls* xlsxCalls() {
+    static const XlsxCalls* calls = []() -> const XlsxCalls* {
+        static LateLibrary library(QORDA_XLSXWRITER_SONAME);
+        static XlsxCalls c;
+        bool complete = library.loaded();
+#define QORDA_XLSX_LOAD(name)                                                  \
+    c.name = library.symbol<std::remove_pointer_t<decltype(c.name)>>(#name); \
+    complete = complete && c.name;
+        QORDA_XLSX_CALLS(QORDA_XLSX_LOAD)
+#undef QORDA_XLSX_LOAD
+        return complete ? &c : nullptr;
+    }();
+    return calls;
+}
+
 bool writeWorkbook(const std::string& path, const std::string& sheetName, const Grid& grid) {
+    const XlsxCalls* x = xlsxCalls();
+    if (!x) return false;
     const std::string temp = path + ".part-" + std::to_string(::getpid());
-    lxw_workbook* book = workbook_new(temp.c_str());
+    lxw_workbook* book = x->workbook_new(temp.c_str());
     if (!book) return false;
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName.c_str());
+    lxw_worksheet* sheet = x->workbook_add_worksheet(book, sheetName.c_str());
     bool ok = sheet != nullptr;
     const int rows = grid.Rows() < LXW_ROW_MAX ? grid.Rows() : LXW_ROW_MAX;
     const int cols = grid.Cols() < LXW_COL_MAX ? grid.Cols() : LXW_COL_MAX;
@@ -81,12 +117,12 @@ bool writeWorkbook(const std::string& path, const std::string& sheetName, const 
         for (int c = 0; ok && c < cols; ++c) {
             const std::string& t = grid.TextMatrix(r, c);
             if (t.empty()) continue;
-            lxw_error e = isPlainNumber(t) ? worksheet_write_number(sheet, r, c, plainNumber(t), nullptr)
-                                           : worksheet_write_string(sheet, r, c, cellText(t).c_str(), nullptr);
+            lxw_error e = isPlainNumber(t) ? x->worksheet_write_number(sheet, r, c, plainNumber(t), nullptr)
+                                           : x->worksheet_write_string(sheet, r, c, cellText(t).c_str(), nullptr);
             ok = e == LXW_NO_ERROR;
         }
     }
-    ok = workbook_close(book) == LXW_NO_ERROR && ok;
+    ok = x->workbook_close(book) == LXW_NO_ERROR && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;

@@ -1,10 +1,12 @@
 #include "platform/files/msi_package.h"
 
 #include <libmsi.h>
+#include <type_traits>
 #include <sys/stat.h>
 
 #include "platform/files/file_times.h"
 #include "platform/files/isolated_call.h"
+#include "platform/files/late_library.h"
 #include "platform/text/text_helpers.h"
 
 namespace qorda {
@@ -18,6 +20,51 @@ constexpr int kSummaryIds = 19;
 // Long enough for a large package on a slow disk; a hung reader costs no more than this.
 constexpr std::chrono::milliseconds kReadTimeout{20000};
 
+// libmsi and the GLib functions it hands out, opened only in the helper process that reads
+// packages (see serveRequest).
+#define QORDA_MSI_CALLS(X) \
+    X(libmsi_database_new) \
+    X(libmsi_summary_info_get_property_type) \
+    X(libmsi_summary_info_get_int) \
+    X(libmsi_summary_info_get_string) \
+    X(libmsi_summary_info_get_filetime) \
+    X(libmsi_summary_info_new) \
+    X(libmsi_summary_info_get_properties) \
+    X(libmsi_query_new) \
+    X(libmsi_record_new) \
+    X(libmsi_record_set_string) \
+    X(libmsi_query_execute) \
+    X(libmsi_query_fetch) \
+    X(libmsi_record_get_string) \
+    X(libmsi_query_close) \
+    X(g_object_unref) \
+    X(g_clear_error) \
+    X(g_array_unref) \
+    X(g_free) \
+    X(g_log_set_default_handler)
+
+struct MsiCalls {
+#define QORDA_MSI_MEMBER(name) decltype(&::name) name = nullptr;
+    QORDA_MSI_CALLS(QORDA_MSI_MEMBER)
+#undef QORDA_MSI_MEMBER
+};
+
+// Nothing when the library, or one of its functions, cannot be loaded: every read then gives "".
+const MsiCalls* msiCalls() {
+    static const MsiCalls* calls = []() -> const MsiCalls* {
+        static LateLibrary library(QORDA_MSI_SONAME);
+        static MsiCalls c;
+        bool complete = library.loaded();
+#define QORDA_MSI_LOAD(name)                                                   \
+    c.name = library.symbol<std::remove_pointer_t<decltype(c.name)>>(#name); \
+    complete = complete && c.name;
+        QORDA_MSI_CALLS(QORDA_MSI_LOAD)
+#undef QORDA_MSI_LOAD
+        return complete ? &c : nullptr;
+    }();
+    return calls;
+}
+
 // libmsi reads through GIO; a FIFO or device named like a package would block it.
 bool isRegularFile(const std::string& path) {
     struct stat st {};
@@ -30,7 +77,7 @@ struct Ref {
     T* p = nullptr;
     Ref(T* q) : p(q) {}
     ~Ref() {
-        if (p) g_object_unref(p);
+        if (p) msiCalls()->g_object_unref(p);
     }
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -40,9 +87,9 @@ struct Ref {
 // Error out-parameter of libmsi calls; the errors themselves are not reported anywhere.
 struct Error {
     GError* e = nullptr;
-    ~Error() { g_clear_error(&e); }
+    ~Error() { msiCalls()->g_clear_error(&e); }
     GError** operator&() {
-        g_clear_error(&e);
+        msiCalls()->g_clear_error(&e);
         return &e;
     }
     explicit operator bool() const { return e != nullptr; }
@@ -50,23 +97,23 @@ struct Error {
 
 LibmsiDatabase* openReadOnly(const std::string& path) {
     Error err;
-    return libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err);
+    return msiCalls()->libmsi_database_new(path.c_str(), LIBMSI_DB_FLAGS_READONLY, nullptr, &err);
 }
 
 std::string summaryText(LibmsiSummaryInfo* si, int id) {
     const auto prop = static_cast<LibmsiProperty>(id);
     Error err;
-    switch (libmsi_summary_info_get_property_type(si, prop, &err)) {
+    switch (msiCalls()->libmsi_summary_info_get_property_type(si, prop, &err)) {
         case LIBMSI_PROPERTY_TYPE_INT: {
-            const gint v = libmsi_summary_info_get_int(si, prop, &err);
+            const gint v = msiCalls()->libmsi_summary_info_get_int(si, prop, &err);
             return err ? std::string() : std::to_string(v);
         }
         case LIBMSI_PROPERTY_TYPE_STRING: {
-            const gchar* s = libmsi_summary_info_get_string(si, prop, &err);
+            const gchar* s = msiCalls()->libmsi_summary_info_get_string(si, prop, &err);
             return s ? std::string(s) : std::string();
         }
         case LIBMSI_PROPERTY_TYPE_FILETIME: {
-            const guint64 ft = libmsi_summary_info_get_filetime(si, prop, &err);
+            const guint64 ft = msiCalls()->libmsi_summary_info_get_filetime(si, prop, &err);
             return err ? std::string() : FileTimeText(fileTimeToLocal(ft));
         }
         default: return {};
@@ -78,12 +125,12 @@ std::vector<std::string> readSummary(const std::string& path) {
     Ref<LibmsiDatabase> db(openReadOnly(path));
     if (!db) return {};
     Error err;
-    Ref<LibmsiSummaryInfo> si(libmsi_summary_info_new(db.p, 0, &err));
+    Ref<LibmsiSummaryInfo> si(msiCalls()->libmsi_summary_info_new(db.p, 0, &err));
     if (!si) return {};
     std::vector<std::string> out;
-    GArray* props = libmsi_summary_info_get_properties(si.p);
+    GArray* props = msiCalls()->libmsi_summary_info_get_properties(si.p);
     out.push_back(std::to_string(props ? props->len : 0));
-    if (props) g_array_unref(props);
+    if (props) msiCalls()->g_array_unref(props);
     for (int id = 1; id <= kSummaryIds; ++id) out.push_back(summaryText(si.p, id));
     return out;
 }
@@ -93,20 +140,20 @@ std::vector<std::string> readProperty(const std::string& path, const std::string
     Ref<LibmsiDatabase> db(openReadOnly(path));
     if (!db) return {};
     Error err;
-    Ref<LibmsiQuery> query(libmsi_query_new(db.p, "SELECT `Value` FROM `Property` WHERE `Property` = ?", &err));
+    Ref<LibmsiQuery> query(msiCalls()->libmsi_query_new(db.p, "SELECT `Value` FROM `Property` WHERE `Property` = ?", &err));
     if (!query) return {};
-    Ref<LibmsiRecord> param(libmsi_record_new(1));
-    libmsi_record_set_string(param.p, 1, name.c_str());
+    Ref<LibmsiRecord> param(msiCalls()->libmsi_record_new(1));
+    msiCalls()->libmsi_record_set_string(param.p, 1, name.c_str());
     std::vector<std::string> out;
-    if (libmsi_query_execute(query.p, param.p, &err)) {
-        Ref<LibmsiRecord> row(libmsi_query_fetch(query.p, &err));
+    if (msiCalls()->libmsi_query_execute(query.p, param.p, &err)) {
+        Ref<LibmsiRecord> row(msiCalls()->libmsi_query_fetch(query.p, &err));
         if (row) {
-            if (gchar* v = libmsi_record_get_string(row.p, 1)) {
+            if (gchar* v = msiCalls()->libmsi_record_get_string(row.p, 1)) {
                 out.emplace_back(v);
-                g_free(v);
+                msiCalls()->g_free(v);
             }
         }
-        libmsi_query_close(query.p, &err);
+        msiCalls()->libmsi_query_close(query.p, &err);
     }
     return out;
 }
@@ -120,7 +167,8 @@ void noteLibraryMessage(const gchar*, GLogLevelFlags level, const gchar*, gpoint
 
 // In the helper process. Requests: {"summary", path} or {"property", path, name}.
 IsolatedWorker::Texts serveRequest(const IsolatedWorker::Texts& request) {
-    g_log_set_default_handler(noteLibraryMessage, nullptr);
+    if (!msiCalls()) return {};
+    msiCalls()->g_log_set_default_handler(noteLibraryMessage, nullptr);
     packageLooksDamaged = false;
     IsolatedWorker::Texts out;
     if (request.size() == 2 && request[0] == "summary") out = readSummary(request[1]);
