@@ -22,7 +22,7 @@ void runOnce(const std::string& argument) {
         v->selectall();
         v->Copy2clip();
     }
-    benchmark::DoNotOptimize(ui.clipboard.size());
+    benchmark::DoNotOptimize(ui.clipboard().size());
 }
 
 void BM_StartUpInstalledDetailedPrefixAFresh(benchmark::State& state) {

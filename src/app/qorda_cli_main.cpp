@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return remote::runAgent(0, 1, argc == 3 ? argv[2] : "");
     }
     ScriptedUiHost ui;
-    ui.echo = &std::cerr;
+    ui.setEcho(&std::cerr);
     std::string argument;
     bool haveArgument = false;
     std::string excelDir;
@@ -136,17 +136,17 @@ int main(int argc, char** argv) {
             fleetGiven = true;
         } else if (a == "--input") {
             if (!value(v)) return usage("--input needs a text");
-            ui.inputs.push_back(v);
+            ui.queueInput(v);
         } else if (a == "--answer") {
             if (!value(v)) return usage("--answer needs yes, no, ok or cancel");
             if (v == "yes")
-                ui.answers.push_back(MsgAnswer::Yes);
+                ui.queueAnswer(MsgAnswer::Yes);
             else if (v == "no")
-                ui.answers.push_back(MsgAnswer::No);
+                ui.queueAnswer(MsgAnswer::No);
             else if (v == "ok")
-                ui.answers.push_back(MsgAnswer::Ok);
+                ui.queueAnswer(MsgAnswer::Ok);
             else if (v == "cancel")
-                ui.answers.push_back(MsgAnswer::Cancel);
+                ui.queueAnswer(MsgAnswer::Cancel);
             else
                 return usage("--answer takes yes, no, ok or cancel");
         } else if (a == "--excel-dir") {
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
         } else {
             view->selectall();
             view->Copy2clip();
-            table = ui.clipboard;
+            table = ui.clipboard();
         }
         std::cout.write(table.data(), static_cast<std::streamsize>(table.size()));
     }

@@ -6,11 +6,11 @@ namespace qorda {
 
 MsgAnswer ScriptedUiHost::messageBox(std::string_view text, MsgButtons buttons, MsgAnswer defaultButton,
                                      std::string_view title) {
-    shown.push_back({Shown::Message, std::string(title), std::string(text)});
-    if (echo) *echo << oneLine(text) << '\n';
-    if (answers.empty()) return defaultButton;
-    MsgAnswer a = answers.front();
-    answers.pop_front();
+    shown_.push_back({Shown::Message, std::string(title), std::string(text)});
+    if (echo_) *echo_ << oneLine(text) << '\n';
+    if (answers_.empty()) return defaultButton;
+    MsgAnswer a = answers_.front();
+    answers_.pop_front();
     // An answer the box has no button for counts as its default.
     bool fits = (buttons == MsgButtons::Ok && a == MsgAnswer::Ok) ||
                 (buttons == MsgButtons::YesNo && (a == MsgAnswer::Yes || a == MsgAnswer::No)) ||
@@ -20,46 +20,46 @@ MsgAnswer ScriptedUiHost::messageBox(std::string_view text, MsgButtons buttons, 
 
 void ScriptedUiHost::tellFacts(const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
-        shown.push_back({Shown::Facts, std::string(kProgramTitle), line});
-        if (echo) *echo << oneLine(line) << '\n';
+        shown_.push_back({Shown::Facts, std::string(kProgramTitle), line});
+        if (echo_) *echo_ << oneLine(line) << '\n';
     }
 }
 
 std::string ScriptedUiHost::inputBox(std::string_view prompt, std::string_view title, std::string_view) {
-    shown.push_back({Shown::Input, std::string(title), std::string(prompt)});
-    if (inputs.empty()) return {};
-    std::string a = inputs.front();
-    inputs.pop_front();
+    shown_.push_back({Shown::Input, std::string(title), std::string(prompt)});
+    if (inputs_.empty()) return {};
+    std::string a = inputs_.front();
+    inputs_.pop_front();
     return a;
 }
 
 std::optional<std::string> ScriptedUiHost::fileDialog(const FileDialogRequest& request) {
-    shown.push_back({Shown::FileDialog, request.title, request.fileName});
-    fileRequests.push_back(request);
-    if (files.empty()) return std::nullopt;
-    auto a = files.front();
-    files.pop_front();
+    shown_.push_back({Shown::FileDialog, request.title, request.fileName});
+    fileRequests_.push_back(request);
+    if (files_.empty()) return std::nullopt;
+    auto a = files_.front();
+    files_.pop_front();
     return a;
 }
 
 void ScriptedUiHost::yield() {
-    ++yieldCount;
-    if (yieldActions.empty()) return;
-    auto action = std::move(yieldActions.front());
-    yieldActions.pop_front();
+    ++yieldCount_;
+    if (yieldActions_.empty()) return;
+    auto action = std::move(yieldActions_.front());
+    yieldActions_.pop_front();
     if (action) action();
 }
 
 bool ScriptedUiHost::openWithDesktop(std::string_view urlOrPath) {
-    opened.emplace_back(urlOrPath);
-    return openSucceeds;
+    opened_.emplace_back(urlOrPath);
+    return openSucceeds_;
 }
 
 SpawnResult ScriptedUiHost::startProgram(const SpawnRequest& request) {
-    started.push_back(request);
-    if (runPrograms) {
+    started_.push_back(request);
+    if (runPrograms_) {
         SpawnResult r = UiHost::startProgram(request);
-        if (r.started) startedPids.push_back(r.pid);
+        if (r.started) startedPids_.push_back(r.pid);
         return r;
     }
     SpawnResult r;
@@ -69,28 +69,28 @@ SpawnResult ScriptedUiHost::startProgram(const SpawnRequest& request) {
 
 FileManagerAnswer ScriptedUiHost::fileManager(FileManagerMethod method,
                                               const std::vector<std::string>& uris) {
-    fileManagerCalls.emplace_back(method, uris);
-    if (runPrograms) return UiHost::fileManager(method, uris);
-    if (fileManagerAnswers.empty()) return {true, ""};
-    FileManagerAnswer a = fileManagerAnswers.front();
-    fileManagerAnswers.pop_front();
+    fileManagerCalls_.emplace_back(method, uris);
+    if (runPrograms_) return UiHost::fileManager(method, uris);
+    if (fileManagerAnswers_.empty()) return {true, ""};
+    FileManagerAnswer a = fileManagerAnswers_.front();
+    fileManagerAnswers_.pop_front();
     return a;
 }
 
 int ScriptedUiHost::textWidthTwips(std::string_view text) {
-    return static_cast<int>(utf8Length(text)) * charWidthTwips;
+    return static_cast<int>(utf8Length(text)) * charWidthTwips_;
 }
 
 std::vector<std::string> ScriptedUiHost::messages() const {
     std::vector<std::string> r;
-    for (const auto& s : shown)
+    for (const auto& s : shown_)
         if (s.kind == Shown::Message) r.push_back(s.text);
     return r;
 }
 
 std::vector<std::string> ScriptedUiHost::facts() const {
     std::vector<std::string> r;
-    for (const auto& s : shown)
+    for (const auto& s : shown_)
         if (s.kind == Shown::Facts) r.push_back(s.text);
     return r;
 }
@@ -108,10 +108,10 @@ std::string oneLine(std::string_view text) {
 }
 
 void ScriptedUiHost::showModal(ModalDialog& dialog) {
-    ++dialogsShown;
-    if (dialogActions.empty()) return;
-    auto act = std::move(dialogActions.front());
-    dialogActions.pop_front();
+    ++dialogsShown_;
+    if (dialogActions_.empty()) return;
+    auto act = std::move(dialogActions_.front());
+    dialogActions_.pop_front();
     act(dialog);
 }
 

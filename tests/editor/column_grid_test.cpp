@@ -206,13 +206,13 @@ TEST(ColumnGrid, KeysAndClipboard) {
     g.setCurrent(1, ColumnGrid::kData);
     g.setSelectionEnd(2, ColumnGrid::kHeader);
     g.copySelection();
-    EXPECT_EQ(ui.clipboard, "D0\tH0\rD1\tH1");
+    EXPECT_EQ(ui.clipboard(), "D0\tH0\rD1\tH1");
     g.KeyUp(gridkey::kDelete, false, orders);
     EXPECT_EQ(g.CellText(1, ColumnGrid::kData), "");
     EXPECT_EQ(g.CellText(2, ColumnGrid::kHeader), "");
     EXPECT_EQ(g.CellText(1, ColumnGrid::kWidth), "100");
     // Pasting two texts into one cell writes the first only.
-    ui.clipboard = "first\tsecond";
+    ui.setClipboardText("first\tsecond");
     g.setCurrent(1, ColumnGrid::kData);
     g.KeyPress(gridkey::kCtrlV, orders);
     EXPECT_EQ(g.CellText(1, ColumnGrid::kData), "first");
@@ -221,7 +221,7 @@ TEST(ColumnGrid, KeysAndClipboard) {
     // Cut copies, empties and opens the editor on the current cell.
     g.setCurrent(4, ColumnGrid::kData);
     g.KeyPress(gridkey::kCtrlX, orders);
-    EXPECT_EQ(ui.clipboard, "D4");
+    EXPECT_EQ(ui.clipboard(), "D4");
     EXPECT_EQ(g.CellText(4, ColumnGrid::kData), "");
     EXPECT_EQ(g.editor(), CellEditor::DataCombo);
 }
@@ -238,7 +238,7 @@ TEST(ColumnGrid, RightButtonMenus) {
     EXPECT_EQ(g.rightButtonUp(4, ColumnGrid::kCondition, &paste), GridMenu::SingleCell);
     EXPECT_EQ(g.grid().Row(), 4);
     EXPECT_FALSE(paste);  // the clipboard is empty
-    ui.clipboard = "x";
+    ui.setClipboardText("x");
     g.rightButtonUp(4, ColumnGrid::kCondition, &paste);
     EXPECT_TRUE(paste);
 }

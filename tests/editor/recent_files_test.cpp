@@ -65,7 +65,7 @@ TEST_F(RecentFiles, TheEditorOffersTheirFoldersAndTheViewedRegistryStaysAsItWas)
 
     // The program's own file dialog records what was chosen in the own settings only.
     ScriptedUiHost ui;
-    ui.files.push_back(std::string("/home/u/views/mine.qrd"));
+    ui.queueFile(std::string("/home/u/views/mine.qrd"));
     PlugView pm(ui);
     std::string name, folder;
     EXPECT_EQ(pm.FileDialog(name, "Open custom view", folder, "", "qrd"), "/home/u/views/mine.qrd");

@@ -168,7 +168,7 @@ TEST_F(EditorOnPrefix, OkRefillsWithTheEditedColumnsAndASavedViewOpensTheSame) {
     ASSERT_NE(main.activeView(), nullptr);
     const std::vector<std::string> before = headers();
     ASSERT_GE(before.size(), 3u);
-    ui.dialogActions.push_back([](ModalDialog& dialog) {
+    ui.onDialog([](ModalDialog& dialog) {
         auto& d = dynamic_cast<VwCustom&>(dialog);
         ASSERT_TRUE(d.keyFrameVisible());
         // Publisher goes; the install location comes in as a new last column, its header by default.
@@ -185,7 +185,7 @@ TEST_F(EditorOnPrefix, OkRefillsWithTheEditedColumnsAndASavedViewOpensTheSame) {
         d.ok();
     });
     main.editCurrentView();
-    EXPECT_EQ(ui.dialogsShown, 1);
+    EXPECT_EQ(ui.dialogsShown(), 1);
     const std::vector<std::string> after = headers();
     EXPECT_EQ(std::count(after.begin(), after.end(), "Publisher"), 0);
     EXPECT_EQ(after.back(), "InstallLocation");
@@ -200,7 +200,7 @@ TEST_F(EditorOnPrefix, OkRefillsWithTheEditedColumnsAndASavedViewOpensTheSame) {
         << main.activeView()->caption();
     EXPECT_EQ(table(), edited);
     // Editing the custom view marks its caption.
-    ui.dialogActions.push_back([](ModalDialog& d) { dynamic_cast<VwCustom&>(d).ok(); });
+    ui.onDialog([](ModalDialog& d) { dynamic_cast<VwCustom&>(d).ok(); });
     main.editCurrentView();
     EXPECT_EQ(main.activeView()->caption().rfind("Edited custom view: edited.qrd", 0), 0u);
     EXPECT_EQ(table(), edited);
@@ -213,22 +213,22 @@ TEST_F(EditorOnPrefix, CancelAndViewsThatCannotBeEdited) {
     EXPECT_EQ(main.activeView()->customViewFile(), "");
 
     run("[OpenOCX]");
-    ui.answers.push_back(MsgAnswer::No);
+    ui.queueAnswer(MsgAnswer::No);
     main.editCurrentView();
     EXPECT_EQ(ui.messages().back(),
               "Sorry, this view cannot be edited.\nSwitch to a new view on Class-ID's?");
     EXPECT_EQ(main.activeView()->kind(), ViewKind::RegisteredControls);
-    ui.answers.push_back(MsgAnswer::Yes);
+    ui.queueAnswer(MsgAnswer::Yes);
     main.editCurrentView();  // Yes, then Cancel: an ordinary registry view from now on
     EXPECT_EQ(main.activeView()->kind(), ViewKind::Definition);
 
     const std::string ini = (fs::path(tree.root()) / "a.ini").string();
     test::writeFile(ini, "[S]\nK=V\n");
     run("[open " + ini + "]");
-    const int shown = ui.dialogsShown;
+    const int shown = ui.dialogsShown();
     main.editCurrentView();
     EXPECT_EQ(ui.messages().back(), "Sorry, this view cannot be edited.");
-    EXPECT_EQ(ui.dialogsShown, shown);
+    EXPECT_EQ(ui.dialogsShown(), shown);
 }
 
 TEST_F(EditorOnPrefix, FavoritesAndRecentFoldersOfTheLocalRegistry) {
@@ -275,9 +275,9 @@ TEST_F(EditorOnPrefix, FavoritesAndRecentFoldersOfTheLocalRegistry) {
     EXPECT_EQ(f.baseFolderChoices().size(), 3u);
     // Explorer gets the folder mapped through the computer's drives.
     f.launchExplorer();
-    ASSERT_EQ(ui2.fileManagerCalls.size(), 1u);
-    EXPECT_EQ(ui2.fileManagerCalls[0].first, FileManagerMethod::ShowFolders);
-    EXPECT_EQ(ui2.fileManagerCalls[0].second.at(0),
+    ASSERT_EQ(ui2.fileManagerCalls().size(), 1u);
+    EXPECT_EQ(ui2.fileManagerCalls()[0].first, FileManagerMethod::ShowFolders);
+    EXPECT_EQ(ui2.fileManagerCalls()[0].second.at(0),
               fileUri((fs::path(tree.root()) / "drive_c/windows/").string()));
     // The folder view's data list: the file properties, once however often it drops down.
     f.dataDropDown();
@@ -285,8 +285,8 @@ TEST_F(EditorOnPrefix, FavoritesAndRecentFoldersOfTheLocalRegistry) {
     EXPECT_EQ(f.grid().editorList(CellEditor::DataCombo).size(), 17u);
     // Regedit is Wine's own, of this prefix, started without a shell.
     f.launchRegedit();
-    if (!ui2.started.empty()) {
-        const SpawnRequest& r = ui2.started.back();
+    if (!ui2.started().empty()) {
+        const SpawnRequest& r = ui2.started().back();
         EXPECT_EQ(r.argv.back(), "regedit");
         EXPECT_NE(std::find(r.setEnv.begin(), r.setEnv.end(), "WINEPREFIX=" + tree.root()), r.setEnv.end());
     } else {

@@ -138,9 +138,9 @@ TEST_F(IniMatrix, WidthFollowsOneCharacterCountForTheWholeTable) {
 TEST_F(IniMatrix, YieldsBeforeEveryTenthSectionAndFitsAfterIt) {
     const std::string path = numberedSections(25);
     std::vector<int> rowsAtYield;
-    for (int i = 0; i < 2; ++i) ui.yieldActions.push_back([&] { rowsAtYield.push_back(grid.Rows()); });
+    for (int i = 0; i < 2; ++i) ui.onYield([&] { rowsAtYield.push_back(grid.Rows()); });
     w.FillIniMatrix(path);
-    EXPECT_EQ(ui.yieldCount, 2);
+    EXPECT_EQ(ui.yieldCount(), 2);
     // Before section 10 the header and sections 1..9 are there; before 20, 1..19.
     EXPECT_EQ(rowsAtYield, (std::vector<int>{10, 20}));
     EXPECT_EQ(window.resizes, 2);
@@ -150,13 +150,13 @@ TEST_F(IniMatrix, YieldsBeforeEveryTenthSectionAndFitsAfterIt) {
 
 TEST_F(IniMatrix, CancelKeepsTheRowsFilledSoFar) {
     const std::string path = numberedSections(25);
-    ui.yieldActions.push_back([&] {
+    ui.onYield([&] {
         EXPECT_EQ(w.state().fill, FillState::Filling);
         EXPECT_TRUE(window.running);
         w.requestStop();
     });
     w.FillIniMatrix(path);
-    EXPECT_EQ(ui.yieldCount, 1);
+    EXPECT_EQ(ui.yieldCount(), 1);
     EXPECT_EQ(w.state().fill, FillState::Ascending);
     EXPECT_FALSE(window.running);
     ASSERT_EQ(grid.Rows(), 10);
@@ -165,9 +165,9 @@ TEST_F(IniMatrix, CancelKeepsTheRowsFilledSoFar) {
 
 TEST_F(IniMatrix, ClosingTheWindowDuringTheFillLeavesItAlone) {
     const std::string path = numberedSections(25);
-    ui.yieldActions.push_back([&] { w.windowClosed(); });
+    ui.onYield([&] { w.windowClosed(); });
     w.FillIniMatrix(path);
-    EXPECT_EQ(ui.yieldCount, 1);
+    EXPECT_EQ(ui.yieldCount(), 1);
     EXPECT_EQ(grid.Rows(), 10);
     EXPECT_FALSE(w.running());
 }
@@ -206,7 +206,7 @@ TEST_F(IniMatrix, WineInf) {
     std::vector<std::string> shown;
     for (int r = 1; r < grid.Rows(); ++r) shown.push_back(grid.TextMatrix(r, 0));
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(ui.yieldCount, 7);
+    EXPECT_EQ(ui.yieldCount(), 7);
 
     auto cell = [&](const std::string& section, const std::string& key) -> std::string {
         int r = 1;

@@ -154,7 +154,7 @@ TEST_F(FilePropFixture, EnterShowsTheTypedPathWithOnlyItsOwnActions) {
     EXPECT_EQ(d.commandLine(), "");  // not the last file's command
     EXPECT_EQ(d.selectedVerb(), "");
     d.LaunchCmd(1);
-    EXPECT_TRUE(ui_.started.empty());
+    EXPECT_TRUE(ui_.started().empty());
     EXPECT_EQ(ui_.messages(), (Texts{"There is no command line to launch."}));
 
     d.setFileText("C:\\data\\gone.abc");
@@ -171,13 +171,13 @@ TEST_F(FilePropFixture, WhatNamesNoFileGetsTheMessageAndNoDialog) {
           std::string("\\\\nosuchserver\\share\\x.abc"), dangling, tree_.path("drive_c/data/gone"),
           std::string("C:\\a\0b", 6), std::string("relative\\x.abc")}) {
         CountingDialog d(ui_);
-        ui_.shown.clear();
+        ui_.forgetShown();
         d.ShowFile(path);
         EXPECT_FALSE(d.visible()) << path;
         EXPECT_EQ(d.shows, 0);
         EXPECT_EQ(ui_.messages(), (Texts{"Could not read file info"})) << path;
     }
-    EXPECT_TRUE(ui_.started.empty());
+    EXPECT_TRUE(ui_.started().empty());
 }
 
 TEST_F(FilePropFixture, OddFilesShowWithoutBeingOpened) {
@@ -205,7 +205,7 @@ TEST_F(FilePropFixture, OddFilesShowWithoutBeingOpened) {
     d.ShowFile(odd);
     EXPECT_EQ(d.commandLine(), "\"C:\\Program Files\\Abc\\abc.exe\" /p C:\\data\\new\nline \xff\xfe.abc");
     EXPECT_TRUE(ui_.messages().empty());
-    EXPECT_TRUE(ui_.started.empty());
+    EXPECT_TRUE(ui_.started().empty());
 }
 
 TEST_F(FilePropFixture, DosAttributesWhereTheFileHasThem) {

@@ -26,8 +26,8 @@ class LaunchTest : public FilePropFixture {
     }
     // The arguments after Wine's loader of the one program started; empty when none (or more).
     Texts launchedWindowsArgs() {
-        if (ui_.started.size() != 1) return {};
-        const SpawnRequest& r = ui_.started[0];
+        if (ui_.started().size() != 1) return {};
+        const SpawnRequest& r = ui_.started()[0];
         EXPECT_EQ(r.argv[0], wineProgram());
         EXPECT_NE(std::find(r.setEnv.begin(), r.setEnv.end(), "WINEPREFIX=" + tree_.root()), r.setEnv.end());
         EXPECT_FALSE(r.wait);
@@ -65,7 +65,7 @@ TEST_F(LaunchTest, CommandLinesAreSplitByWindowsRulesAfterTheirVariables) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        ui_.started.clear();
+        ui_.forgetStarted();
         dialog_.setCommandLine(c.command);
         dialog_.txtCmdEnter();
         EXPECT_EQ(launchedWindowsArgs(), c.args);
@@ -87,20 +87,20 @@ TEST_F(LaunchTest, WhatCannotBeLaunchedSaysWhyAndStartsNothing) {
          "The command line is longer than the 32767 characters Windows allows; nothing was started."},
     };
     for (const auto& c : cases) {
-        ui_.shown.clear();
+        ui_.forgetShown();
         dialog_.setCommandLine(c.command);
         dialog_.LaunchCmd(1);
         EXPECT_EQ(ui_.messages(), (Texts{c.message})) << c.command.substr(0, 20);
     }
     CountingDialog runas(ui_);
     runas.ShowFile("C:\\data\\b.two");
-    ui_.shown.clear();
+    ui_.forgetShown();
     runas.List2DblClick(1);
     EXPECT_EQ(runas.selectedVerb(), "runas");
     EXPECT_EQ(
         ui_.messages(),
         (Texts{"Running a program as another user is not available here; C:\\data\\b.two was not started."}));
-    EXPECT_TRUE(ui_.started.empty());
+    EXPECT_TRUE(ui_.started().empty());
 }
 
 TEST_F(LaunchTest, ExplorerAndPropertiesAskTheFileManager) {
@@ -112,20 +112,19 @@ TEST_F(LaunchTest, ExplorerAndPropertiesAskTheFileManager) {
     const std::string file = "file://" + tree_.root() + "/drive_c/data/report.abc";
     const std::string sub = "file://" + tree_.root() + "/drive_c/data/sub";
     using Call = std::pair<FileManagerMethod, Texts>;
-    EXPECT_EQ(ui_.fileManagerCalls, (std::vector<Call>{{FileManagerMethod::ShowItems, {file}},
-                                                       {FileManagerMethod::ShowItemProperties, {file}},
-                                                       {FileManagerMethod::ShowFolders, {sub}}}));
+    EXPECT_EQ(ui_.fileManagerCalls(), (std::vector<Call>{{FileManagerMethod::ShowItems, {file}},
+                                                         {FileManagerMethod::ShowItemProperties, {file}},
+                                                         {FileManagerMethod::ShowFolders, {sub}}}));
     EXPECT_TRUE(ui_.messages().empty());
 
     // Without a file manager Explorer falls back to the desktop's opener of the folder; the
     // properties window has no stand-in.
-    ui_.fileManagerAnswers = {
-        {false, "no file manager"}, {false, "no file manager"}, {false, "no file manager"}};
-    ui_.openSucceeds = true;
+    for (int i = 0; i < 3; ++i) ui_.queueFileManagerAnswer({false, "no file manager"});
+    ui_.setOpenSucceeds(true);
     dialog_.LaunchCmd(2);
-    EXPECT_EQ(ui_.opened, (Texts{tree_.root() + "/drive_c/data"}));
+    EXPECT_EQ(ui_.opened(), (Texts{tree_.root() + "/drive_c/data"}));
     EXPECT_TRUE(ui_.messages().empty());
-    ui_.openSucceeds = false;
+    ui_.setOpenSucceeds(false);
     dialog_.LaunchCmd(2);
     dialog_.LaunchCmd(0);
     EXPECT_EQ(
@@ -136,17 +135,17 @@ TEST_F(LaunchTest, ExplorerAndPropertiesAskTheFileManager) {
                "C:\\data\\report.abc can be shown.\nno file manager"}));
 
     // A path that is gone by now.
-    ui_.shown.clear();
+    ui_.forgetShown();
     std::filesystem::remove(tree_.path("drive_c/data/report.abc"));
     dialog_.LaunchCmd(2);
     EXPECT_EQ(ui_.messages(), (Texts{"File: C:\\data\\report.abc\ncould not be found"}));
-    EXPECT_EQ(ui_.fileManagerCalls.size(), 6u);
+    EXPECT_EQ(ui_.fileManagerCalls().size(), 6u);
 }
 
 TEST_F(LaunchTest, ExplorerAndPropertiesReachARealFileManagerOverTheBus) {
     test::SessionBus bus;
     ASSERT_TRUE(bus.up());
-    ui_.runPrograms = true;
+    ui_.setRunPrograms(true);
     dialog_.LaunchCmd(0);  // no file manager yet
     EXPECT_EQ(ui_.messages().size(), 1u);
     EXPECT_NE(ui_.messages()[0].find("org.freedesktop.FileManager1"), std::string::npos) << ui_.messages()[0];
@@ -176,15 +175,15 @@ TEST_F(FilePropFixture, ANativeFileTheRegistryDoesNotKnowTakesTheDesktopsAssocia
     EXPECT_EQ(d.commandLine(), "\"/opt/Qorda Viewer/view\" --name=%c %f");
     EXPECT_EQ(d.commandKind(), CommandKind::Desktop);
     d.LaunchCmd(1);
-    ASSERT_EQ(ui_.started.size(), 1u);
-    EXPECT_EQ(ui_.started[0].argv,
+    ASSERT_EQ(ui_.started().size(), 1u);
+    EXPECT_EQ(ui_.started()[0].argv,
               (std::vector<std::string>{"/opt/Qorda Viewer/view", "--name=Qorda Viewer", file}));
-    EXPECT_TRUE(ui_.started[0].setEnv.empty());
+    EXPECT_TRUE(ui_.started()[0].setEnv.empty());
 
     // A typed command keeps the kind; one that cannot be read starts nothing.
     d.setCommandLine("view \"unclosed %f");
     d.LaunchCmd(1);
-    EXPECT_EQ(ui_.started.size(), 1u);
+    EXPECT_EQ(ui_.started().size(), 1u);
     EXPECT_EQ(ui_.messages(), (std::vector<std::string>{"The command line cannot be read (an unclosed quote, "
                                                         "a bad escape, or no program): view \"unclosed %f"}));
 
@@ -199,7 +198,7 @@ TEST_F(FilePropFixture, ANativeFileTheRegistryDoesNotKnowTakesTheDesktopsAssocia
 
 TEST_F(FilePropFixture, ADesktopEntryNamingAMissingProgramSaysSo) {
     test::DesktopTree desktop;
-    ui_.runPrograms = true;
+    ui_.setRunPrograms(true);
     test::CountingDialog d(ui_);
     d.ShowFile(desktop.file("home/x.QCS"));
     ASSERT_EQ(d.commandLine(), "qorda-no-such-program %f");

@@ -122,7 +122,7 @@ TEST_F(PropsOnPrefixA, TheVerbsWinesRegistryRegisters) {
 
 TEST_F(PropsOnPrefixA, LaunchRunsWindowsProgramsUnderWineInThePrefix) {
     ASSERT_TRUE(linkWineModules()) << "wine64 is installed by scripts/setup";
-    ui_.runPrograms = true;
+    ui_.setRunPrograms(true);
     SetRegValue(HKEY_CURRENT_USER, "Software\\Classes\\.txt", "", "txtfile", REG_SZ);
     tree_.file("drive_c/readme.txt", "hello\r\n");
     frmFileProp d(ui_);
@@ -133,7 +133,7 @@ TEST_F(PropsOnPrefixA, LaunchRunsWindowsProgramsUnderWineInThePrefix) {
     // has, the prefix's wineserver runs.
     d.setCommandLine("cmd.exe /c echo launched> C:\\marker.txt");
     d.LaunchCmd(1);
-    ASSERT_EQ(ui_.started.size(), 1u);
+    ASSERT_EQ(ui_.started().size(), 1u);
     const std::string marker = tree_.path("drive_c/marker.txt");
     std::string text;
     for (int i = 0; i < 1200 && text.find("launched") == std::string::npos; ++i) {
@@ -143,12 +143,12 @@ TEST_F(PropsOnPrefixA, LaunchRunsWindowsProgramsUnderWineInThePrefix) {
     EXPECT_NE(text.find("launched"), std::string::npos);
     // Then Wine's notepad starts for the text file's open verb; the test ends it.
     d.List2DblClick(0);
-    ASSERT_EQ(ui_.started.size(), 2u);
+    ASSERT_EQ(ui_.started().size(), 2u);
     EXPECT_TRUE(ui_.messages().empty());
-    EXPECT_EQ(ui_.started[1].argv,
+    EXPECT_EQ(ui_.started()[1].argv,
               (Texts{wineProgram(), "C:\\windows\\system32\\notepad.exe", "C:\\readme.txt"}));
-    ASSERT_EQ(ui_.startedPids.size(), 2u);
-    const pid_t notepad = ui_.startedPids[1];
+    ASSERT_EQ(ui_.startedPids().size(), 2u);
+    const pid_t notepad = ui_.startedPids()[1];
     EXPECT_GT(notepad, 0);
     EXPECT_EQ(::kill(notepad, 0), 0);  // running (or ended and not yet reaped)
     ::kill(notepad, SIGTERM);

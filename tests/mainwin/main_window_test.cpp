@@ -277,7 +277,7 @@ TEST_F(MainWindow, CancelStopsOnlyAFillThatRuns) {
     EXPECT_EQ(pm.activeView()->fillState(), FillState::Ascending);
 
     const std::string qrd = tree.file("classes.qrd", kClassesView);
-    ui.yieldActions.push_back([&] { pm.cancel(); });  // at the fill's first yield, before row 10
+    ui.onYield([&] { pm.cancel(); });  // at the fill's first yield, before row 10
     pm.openCustomViewFile(qrd);
     const KSForm* v = pm.activeView();
     EXPECT_EQ(v->fillState(), FillState::Ascending);

@@ -35,10 +35,10 @@ TEST_F(MissingKeyHint, HiveFolderWithoutSoftware) {
     EXPECT_EQ(v.grid().Rows(), 1);                                      // the header row alone
     EXPECT_EQ(v.caption(), "Installed view - Local - v\u00AC.\u00AC");  // as the fill builds it
     const std::string hint = "no HKLM\\SOFTWARE in " + folder + "; it holds SYSTEM, NTUSER.DAT, UsrClass.dat";
-    EXPECT_EQ(ui.statusNotes, std::vector<std::string>{hint});
+    EXPECT_EQ(ui.statusNotes(), std::vector<std::string>{hint});
     main.openLocallyInstalled();  // the same view again: said once
     main.refresh();
-    EXPECT_EQ(ui.statusNotes, std::vector<std::string>{hint});
+    EXPECT_EQ(ui.statusNotes(), std::vector<std::string>{hint});
 }
 
 TEST_F(MissingKeyHint, KeysThatExistOrAreMissingFurtherDown) {
@@ -49,14 +49,14 @@ TEST_F(MissingKeyHint, KeysThatExistOrAreMissingFurtherDown) {
     PlugView main(ui);
     main.setPersistPlacement(false);
     main.Load();  // the Installed view has its key and its rows
-    EXPECT_TRUE(ui.statusNotes.empty());
+    EXPECT_TRUE(ui.statusNotes().empty());
     main.show(main.NewKS("", "HKLM\\SOFTWARE\\Nowhere\\Sub,0,0,Nothing here|100,,Name,,", ""));
-    EXPECT_EQ(ui.statusNotes,
+    EXPECT_EQ(ui.statusNotes(),
               std::vector<std::string>{"no HKLM\\SOFTWARE\\Nowhere in " + tree.path("prefix")});
     // An empty key is no missing key.
     main.show(main.NewKS(
         "", "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts,0,0,Fonts|100,,Name,,", ""));
-    EXPECT_EQ(ui.statusNotes.size(), 1u);
+    EXPECT_EQ(ui.statusNotes().size(), 1u);
 }
 
 }  // namespace

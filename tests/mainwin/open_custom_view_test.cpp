@@ -45,16 +45,16 @@ TEST_F(OpenCustomView, StartsAmongTheExamplesUntilTheFolderHoldsAView) {
     PlugView pm(ui);
     pm.Load();
     ASSERT_EQ(pm.state().Savedir, work);
-    ui.files.push_back(std::nullopt);  // Cancel: nothing opens, nothing moves
+    ui.queueFile(std::nullopt);  // Cancel: nothing opens, nothing moves
     pm.openCustomView();
-    ASSERT_EQ(ui.fileRequests.size(), 1u);
-    EXPECT_EQ(ui.fileRequests[0].title, "Open custom view");
-    EXPECT_EQ(ui.fileRequests[0].startFolder, examples);
+    ASSERT_EQ(ui.fileRequests().size(), 1u);
+    EXPECT_EQ(ui.fileRequests()[0].title, "Open custom view");
+    EXPECT_EQ(ui.fileRequests()[0].startFolder, examples);
     EXPECT_EQ(pm.state().Savedir, work);
 
     // An example chosen there opens, and the dialogs follow it.
     const size_t before = pm.views().size();
-    ui.files.push_back(examples + "/app-paths.qrd");
+    ui.queueFile(examples + "/app-paths.qrd");
     pm.openCustomView();
     ASSERT_EQ(pm.views().size(), before + 1);
     EXPECT_EQ(pm.activeView()->customViewFile(), examples + "/app-paths.qrd");
@@ -64,9 +64,9 @@ TEST_F(OpenCustomView, StartsAmongTheExamplesUntilTheFolderHoldsAView) {
     tree.file("work/Mine.QRD", "[Main]\n");
     PlugView again(ui);
     again.Load();
-    ui.files.push_back(std::nullopt);
+    ui.queueFile(std::nullopt);
     again.openCustomView();
-    EXPECT_EQ(ui.fileRequests.back().startFolder, work);
+    EXPECT_EQ(ui.fileRequests().back().startFolder, work);
 }
 
 }  // namespace

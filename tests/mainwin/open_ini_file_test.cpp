@@ -94,7 +94,7 @@ TEST_F(OpenIniFile, CancelDuringTheMatrixKeepsItsRows) {
     std::string text;
     for (int i = 1; i <= 25; ++i) text += "[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
     const std::string path = tree.file("long.ini", text);
-    ui.yieldActions.push_back([&] { main.cancel(); });
+    ui.onYield([&] { main.cancel(); });
     KSForm* v = main.newView();
     EXPECT_EQ(main.OpeniniFile(v, path), 0);
     EXPECT_EQ(v->fillState(), FillState::Ascending);

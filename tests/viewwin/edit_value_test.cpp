@@ -90,20 +90,20 @@ class EditValue : public ::testing::Test {
 TEST_F(EditValue, WritesTheAnswerAndShowsIt) {
     openInstalled();
     ASSERT_EQ(cell(), "2.4.1");
-    ui.inputs.push_back("2.4.2");
+    ui.queueInput("2.4.2");
     view->EditFile(2);
-    ASSERT_EQ(ui.shown.size(), 1u);  // no question: the cell shows what the registry holds
-    EXPECT_EQ(ui.shown[0].title, "Edit registry data");
+    ASSERT_EQ(ui.shown().size(), 1u);  // no question: the cell shows what the registry holds
+    EXPECT_EQ(ui.shown()[0].title, "Edit registry data");
     // A key path of more than 50 characters shows on two lines, cut after 41.
-    EXPECT_EQ(ui.shown[0].text, "Data for " + kHarborKey.substr(0, 41) + "..\r.. " + kHarborKey.substr(41) +
-                                    "\\\rValue:\r   DisplayVersion");
+    EXPECT_EQ(ui.shown()[0].text, "Data for " + kHarborKey.substr(0, 41) + "..\r.. " + kHarborKey.substr(41) +
+                                      "\\\rValue:\r   DisplayVersion");
     EXPECT_EQ(ui.initials, std::vector<std::string>{"2.4.1"});
     EXPECT_EQ(cell(), "2.4.2");
     EXPECT_EQ(stored("DisplayVersion"), "2.4.2");
 
     // An empty answer (Cancel) or the same text writes nothing.
     for (const char* answer : {"", "2.4.2"}) {
-        ui.inputs.push_back(answer);
+        ui.queueInput(answer);
         view->EditFile(2);
     }
     EXPECT_EQ(ui.messages().size(), 0u);
@@ -113,17 +113,17 @@ TEST_F(EditValue, WritesTheAnswerAndShowsIt) {
 TEST_F(EditValue, AShownTextThatIsNotTheValueAsksFirst) {
     openInstalled();
     view->grid().setTextMatrix(view->grid().Row(), view->grid().Col(), "9.9");
-    ui.answers.push_back(MsgAnswer::Cancel);
+    ui.queueAnswer(MsgAnswer::Cancel);
     view->EditFile(2);
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "Edit registry data");
+    EXPECT_EQ(ui.shown()[0].title, "Edit registry data");
     EXPECT_EQ(ui.messages()[0].rfind(
                   "The displayed text does not reflect the current value in the registry. \r\n", 0),
               0u);
     EXPECT_EQ(ui.initials.size(), 0u);  // cancelled before the input box
     // Confirmed: the input box offers the value read just now.
-    ui.answers.push_back(MsgAnswer::Ok);
-    ui.inputs.push_back("3.0");
+    ui.queueAnswer(MsgAnswer::Ok);
+    ui.queueInput("3.0");
     view->EditFile(2);
     EXPECT_EQ(ui.initials, std::vector<std::string>{"2.4.1"});
     EXPECT_EQ(stored("DisplayVersion"), "3.0");
@@ -132,7 +132,7 @@ TEST_F(EditValue, AShownTextThatIsNotTheValueAsksFirst) {
 TEST_F(EditValue, AValueChangedWhileAskingIsLeftAlone) {
     openInstalled();
     ui.whileAsking = [] { PutRegValue("", 0, kHarborKey, "DisplayVersion", "2.4.1", "5.0"); };
-    ui.inputs.push_back("2.4.2");
+    ui.queueInput("2.4.2");
     view->EditFile(2);
     ASSERT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].rfind("Error 33: ", 0), 0u) << ui.messages()[0];
@@ -149,33 +149,33 @@ TEST_F(EditValue, CellsThatAreNotValuesAreNotEdited) {
     } cases[] = {{0, "row number"}, {2, "match column"}};
     for (const auto& c : cases) {
         select(rowOf("Harbor Tools"), c.col);
-        ui.inputs.push_back("x");
+        ui.queueInput("x");
         view->EditFile(2);
         view->DelkeyPressed();
-        EXPECT_EQ(ui.shown.size(), 0u) << c.why;
-        ui.inputs.clear();
+        EXPECT_EQ(ui.shown().size(), 0u) << c.why;
+        ui.dropQueuedInputs();
     }
     // A transposed table has no registry values under it.
     KSForm t(ui, settings, context);
     ASSERT_TRUE(t.transpose(*view));
     t.grid().setRow(2);
     t.grid().setCol(2);
-    ui.inputs.push_back("x");
+    ui.queueInput("x");
     t.EditFile(2);
     t.EditFile(1);
-    EXPECT_EQ(ui.shown.size(), 0u);
+    EXPECT_EQ(ui.shown().size(), 0u);
 }
 
 TEST_F(EditValue, EraseAsksAndRemovesTheValue) {
     openInstalled("Publisher");
-    ui.answers.push_back(MsgAnswer::Cancel);
+    ui.queueAnswer(MsgAnswer::Cancel);
     view->DelkeyPressed();
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.shown[0].title, "Delete source data");
+    EXPECT_EQ(ui.shown()[0].title, "Delete source data");
     EXPECT_EQ(ui.messages()[0],
               "Registry key: \r" + kHarborKey + "\r\rValue: \rPublisher = Harbor Labs\r\rErase value?");
     EXPECT_EQ(stored("Publisher"), "Harbor Labs");
-    ui.answers.push_back(MsgAnswer::Ok);
+    ui.queueAnswer(MsgAnswer::Ok);
     view->DelkeyPressed();
     EXPECT_EQ(cell(), "");
     EXPECT_EQ(stored("Publisher"), std::string(kUnreadableValue));
@@ -190,7 +190,7 @@ TEST_F(EditValue, EraseAsksAndRemovesTheValue) {
 TEST_F(EditValue, EraseOfATextThatIsNotTheValueFails) {
     openInstalled("Publisher");
     view->grid().setTextMatrix(view->grid().Row(), view->grid().Col(), "Someone else");
-    ui.answers.push_back(MsgAnswer::Ok);
+    ui.queueAnswer(MsgAnswer::Ok);
     view->DelkeyPressed();
     EXPECT_EQ(ui.messages().back(), "Error: 33");
     EXPECT_EQ(cell(), "Someone else");

@@ -129,7 +129,7 @@ TEST_F(Fill, ComponentsOfAProduct) {
     for (int r = 1; r < f->grid().Rows(); ++r) EXPECT_FALSE(f->grid().TextMatrix(r, 2).empty());
     // Without a data variable the user is asked; an empty answer stops the fill.
     auto g = open(0, StdView(3));
-    EXPECT_EQ(ui.shown.back().text, "Enter the data variable:");
+    EXPECT_EQ(ui.shown().back().text, "Enter the data variable:");
     EXPECT_EQ(g->fillState(), FillState::Ascending);
 }
 
@@ -163,23 +163,23 @@ TEST_F(Fill, YieldsStopsAndTheEmptyOrder) {
     auto f = open(0, "HKLM\\Software\\Classes\\CLSID,01,01,All,|200,<key>,Key|200,@,Description");
     const int keys = f->rowCount();
     ASSERT_GT(keys, 590);
-    EXPECT_EQ(ui.yieldCount, keys / 10);
+    EXPECT_EQ(ui.yieldCount(), keys / 10);
     // Esc at the third yield: the fill stops within ten rows and the grid keeps its row count.
-    ui.yieldCount = 0;
-    ui.yieldActions.push_back({});
-    ui.yieldActions.push_back({});
-    ui.yieldActions.push_back([&] { f->KeyPress(kKeyEscape); });
+    ui.forgetYields();
+    ui.onYield({});
+    ui.onYield({});
+    ui.onYield([&] { f->KeyPress(kKeyEscape); });
     f->fillflex();
     EXPECT_EQ(f->fillState(), FillState::Ascending);
     EXPECT_EQ(f->grid().Rows(), keys + 1);
     EXPECT_FALSE(f->grid().TextMatrix(29, 1).empty());
     EXPECT_TRUE(f->grid().TextMatrix(30, 1).empty());
     // Refresh during a fill asks it to stop and starts nothing new.
-    ui.yieldActions.push_back([&] { f->fillflex(); });
+    ui.onYield([&] { f->fillflex(); });
     f->fillflex();
     EXPECT_TRUE(f->grid().TextMatrix(10, 1).empty());
     // Closing the window while it yields: the fill ends at once.
-    ui.yieldActions.push_back([&] { f->Unload(); });
+    ui.onYield([&] { f->Unload(); });
     f->fillflex();
     EXPECT_TRUE(f->closed());
     EXPECT_FALSE(f->running());
@@ -289,9 +289,9 @@ TEST_F(Fill, LifecycleMenusAndKeptWidths) {
     EXPECT_TRUE(f.showsMatchColumn());
     f.Resize();
     EXPECT_EQ(f.fillState(), FillState::Ascending);
-    const int yields = ui.yieldCount;
+    const int yields = ui.yieldCount();
     f.Resize();  // later resizes do not refill
-    EXPECT_EQ(ui.yieldCount, yields);
+    EXPECT_EQ(ui.yieldCount(), yields);
     EXPECT_GT(f.gridWidth(), 0);
 
     // What the Edit menu offers follows the window (the main window's menus: main_window_test).
@@ -410,7 +410,7 @@ TEST_F(Fill, AnotherComputerYieldsBeforeEveryRow) {
     f.SetType("lab-pc", "", "");
     f.Resize();
     EXPECT_EQ(f.caption(), "Installed view on lab-pc - v6.1.7601");
-    EXPECT_EQ(ui.yieldCount, f.rowCount());
+    EXPECT_EQ(ui.yieldCount(), f.rowCount());
     EXPECT_GT(findRow(f, 1, "Harbor Tools"), 0);
     if (old)
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -46,25 +46,25 @@ TEST(KSFormExport, Copy2clipInEitherDirection) {
     w.table({{"", "Name", "Version"}, {"1", "b", "10"}, {"2", "a", "9"}, {"3", "c", "x"}});
     w.form.selectall();
     w.form.Copy2clip();
-    EXPECT_EQ(w.ui.clipboard, "\tName\tVersion\r\n1\tb\t10\r\n2\ta\t9\r\n3\tc\tx\r\n");
+    EXPECT_EQ(w.ui.clipboard(), "\tName\tVersion\r\n1\tb\t10\r\n2\ta\t9\r\n3\tc\tx\r\n");
     Grid& g = w.form.grid();
     g.setRow(3);
     g.setCol(2);
     g.setRowSel(2);
     g.setColSel(1);
     w.form.Copy2clip();
-    const std::string backwards = w.ui.clipboard;
+    const std::string backwards = w.ui.clipboard();
     g.setRow(2);
     g.setCol(1);
     g.setRowSel(3);
     g.setColSel(2);
     w.form.Copy2clip();
-    EXPECT_EQ(w.ui.clipboard, backwards);
+    EXPECT_EQ(w.ui.clipboard(), backwards);
     EXPECT_EQ(backwards, "a\t9\r\nc\tx\r\n");
     g.setRow(1);
     g.setCol(1);
     w.form.Copy2clip();
-    EXPECT_EQ(w.ui.clipboard, "b\r\n");
+    EXPECT_EQ(w.ui.clipboard(), "b\r\n");
 }
 
 // Where the desktop program's workbooks go and what it says about them.
@@ -91,9 +91,9 @@ TEST(KSFormExport, WorkbooksGoWhereTheUserFindsThem) {
         w.table({{"", "Name"}, {"1", "x"}});
         w.form.SetType("", ini, "");
         w.context.excelLink().userFolders = c.userFolders;
-        w.ui.openSucceeds = c.opened;
+        w.ui.setOpenSucceeds(c.opened);
         w.form.OpenExcel();
-        ASSERT_EQ(w.ui.opened, std::vector<std::string>{c.expectedPath});
+        ASSERT_EQ(w.ui.opened(), std::vector<std::string>{c.expectedPath});
         EXPECT_TRUE(std::filesystem::is_regular_file(c.expectedPath));
         // Said only when no program opened it, with the path to find it by.
         const std::vector<std::string> said =
@@ -107,7 +107,7 @@ TEST(KSFormExport, WorkbooksGoWhereTheUserFindsThem) {
     w.table({{"", "Name"}, {"1", "x"}});
     w.context.excelLink().folder = ini;  // a file, not a folder
     w.form.OpenExcel();
-    EXPECT_TRUE(w.ui.opened.empty());
+    EXPECT_TRUE(w.ui.opened().empty());
     EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"Excel not started"});
 }
 
@@ -250,7 +250,7 @@ TEST(KSFormLayout, FlexResizeLimitsAndColReSize) {
     Window e;
     e.table({{"", ""}, {"1", ""}});
     e.form.grid().setColWidth(1, 1000);
-    e.ui.charWidthTwips = 10;  // four blanks measure 40 twips
+    e.ui.setCharWidthTwips(10);  // four blanks measure 40 twips
     e.form.ColReSize(1, 9);
     EXPECT_EQ(e.form.grid().ColWidth(1), 1000 + (75 - 1000) / 2);
     // A 70-character text is too long to measure: the capped estimate step of 250 twips.
@@ -271,7 +271,7 @@ TEST(KSFormMatch, AutoMatchAsksAndSetsTheList) {
     MatchList& list = w.context.matchList();
     const std::vector<std::string> earlier(200, "earlier");
     list.assign(earlier);
-    w.ui.answers.push_back(MsgAnswer::No);
+    w.ui.queueAnswer(MsgAnswer::No);
     w.form.AutoMatch(0);
     EXPECT_EQ(list.count(), 200);
     EXPECT_EQ(

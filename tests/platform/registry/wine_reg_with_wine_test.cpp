@@ -212,11 +212,11 @@ TEST_F(WithWine, WineReadsWhatAViewEditedAndErased) {
     };
     select("Harbor Tools", "Version");
     ASSERT_EQ(g.TextMatrix(g.Row(), g.Col()), "2.4.1");
-    ui.inputs.push_back("2.4.9");
+    ui.queueInput("2.4.9");
     view.EditFile(2);
     EXPECT_EQ(g.TextMatrix(g.Row(), g.Col()), "2.4.9");
     select("Harbor Tools", "Publisher");
-    ui.answers.push_back(MsgAnswer::Ok);
+    ui.queueAnswer(MsgAnswer::Ok);
     view.DelkeyPressed();
     EXPECT_TRUE(ui.messages().size() == 1) << ui.messages().size();
     setLocalRegistryLocation("");
