@@ -115,8 +115,8 @@ void write(const fs::path& file, const std::string& bytes) {
 
 std::string wineFile(const std::string& relativeTo, const BuildKey* software) {
     qorda::winereg::Tree tree;
-    tree.relativeTo = relativeTo;
-    tree.arch = "win64";
+    tree.setRelativeTo(relativeTo);
+    tree.setArch("win64");
     const qorda::winereg::KeyId sw =
         tree.addSubkey(qorda::winereg::kRootKey, u"Software", kSeconds, kTicks, true);
     if (software)
@@ -132,8 +132,8 @@ std::string wineFile(const std::string& relativeTo, const BuildKey* software) {
 void writeSiblings(const fs::path& wine, unsigned n) {
     using namespace qorda::winereg;
     Tree tree;
-    tree.relativeTo = "\\\\Machine";
-    tree.arch = "win64";
+    tree.setRelativeTo("\\\\Machine");
+    tree.setArch("win64");
     const KeyId big = tree.addSubkey(tree.addSubkey(kRootKey, u"Software", kSeconds, kTicks, true), u"Big",
                                      kSeconds, kTicks, true);
     for (unsigned i = 0; i < n; ++i) {

@@ -117,7 +117,7 @@ bool Tree::hasSection(KeyId id) const {
 }
 
 bool sameContent(const Tree& a, const Tree& b) {
-    if (a.relativeTo != b.relativeTo || a.arch != b.arch) return false;
+    if (a.relativeTo() != b.relativeTo() || a.arch() != b.arch()) return false;
     std::vector<std::pair<KeyId, KeyId>> todo{{kRootKey, kRootKey}};
     while (!todo.empty()) {
         const auto [ia, ib] = todo.back();

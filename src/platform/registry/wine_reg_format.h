@@ -85,12 +85,17 @@ class Tree {
     // subkeys but no values, class or link, since their subkeys' sections create them.
     bool hasSection(KeyId id) const;
 
-    // What stands before the first key, kept so that it is written back as it was read.
-    std::optional<std::string> relativeTo;  // ";; All keys relative to " text, as in the file
-    std::optional<std::string> arch;        // "#arch=" text
+    // What stands before the first key, kept so that it is written back as it was read: the
+    // ";; All keys relative to " text, as in the file, and the "#arch=" text.
+    const std::optional<std::string>& relativeTo() const { return relativeTo_; }
+    void setRelativeTo(std::string text) { relativeTo_ = std::move(text); }
+    const std::optional<std::string>& arch() const { return arch_; }
+    void setArch(std::string text) { arch_ = std::move(text); }
 
   private:
     std::vector<Key> keys_;
+    std::optional<std::string> relativeTo_;
+    std::optional<std::string> arch_;
 };
 
 // Whether two trees say the same (names, order, values, classes, links, the times of keys

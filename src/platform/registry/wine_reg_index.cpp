@@ -41,7 +41,7 @@ WineRegIndex::WineRegIndex(std::string text) : text_(std::move(text)) {
 }
 
 WineRegIndex::WineRegIndex(const Tree& tree, std::string text, const std::vector<Section>& sections)
-    : text_(std::move(text)), isRegistry_(true), relativeTo_(tree.relativeTo) {
+    : text_(std::move(text)), isRegistry_(true), relativeTo_(tree.relativeTo()) {
     keys_.emplace_back();
     for (KeyId id = 1; id < tree.keyCount(); ++id) addKey(tree.key(id).parent, tree.key(id).name);
     for (KeyId id = 0; id < tree.keyCount(); ++id) {

@@ -306,12 +306,12 @@ class Parser {
                     if (key_ != kNoKey)
                         readOption(rest);
                     else if (!seenKey_ && rest.substr(0, 6) == "#arch=")
-                        r_.tree.arch = std::string(rest.substr(6));
+                        r_.tree.setArch(std::string(rest.substr(6)));
                     break;
                 case ';': {
                     constexpr std::string_view kRelative = ";; All keys relative to ";
-                    if (!seenKey_ && !r_.tree.relativeTo && rest.substr(0, kRelative.size()) == kRelative)
-                        r_.tree.relativeTo = std::string(rest.substr(kRelative.size()));
+                    if (!seenKey_ && !r_.tree.relativeTo() && rest.substr(0, kRelative.size()) == kRelative)
+                        r_.tree.setRelativeTo(std::string(rest.substr(kRelative.size())));
                     break;
                 }
                 case 0:

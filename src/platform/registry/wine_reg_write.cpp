@@ -77,8 +77,8 @@ void dumpValue(std::string& out, const Value& v) {
 
 std::string writeWineRegistry(const Tree& tree, std::vector<Section>* sections) {
     std::string out = "WINE REGISTRY Version 2\n";
-    if (tree.relativeTo) out += ";; All keys relative to " + *tree.relativeTo + "\n";
-    if (tree.arch) out += "\n#arch=" + *tree.arch + "\n";
+    if (tree.relativeTo()) out += ";; All keys relative to " + *tree.relativeTo() + "\n";
+    if (tree.arch()) out += "\n#arch=" + *tree.arch() + "\n";
     // Depth first, subkeys in their order; a stack instead of recursion, since a hostile file
     // can nest keys as deep as it is long.
     std::vector<KeyId> todo{kRootKey};

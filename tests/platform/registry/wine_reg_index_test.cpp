@@ -29,7 +29,7 @@ void expectSameAsParsed(const std::string& text, const std::string& what) {
     WineRegIndex index(text);
     ASSERT_EQ(index.isRegistry(), parsed.isRegistry) << what;
     if (!parsed.isRegistry) return;
-    EXPECT_EQ(index.relativeTo(), parsed.tree.relativeTo) << what;
+    EXPECT_EQ(index.relativeTo(), parsed.tree.relativeTo()) << what;
     ASSERT_EQ(index.problems().size(), parsed.problems.size()) << what;
     for (size_t i = 0; i < parsed.problems.size(); ++i) {
         EXPECT_EQ(index.problems()[i].line, parsed.problems[i].line) << what;
