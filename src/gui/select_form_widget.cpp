@@ -67,10 +67,10 @@ SelectFormWidget::SelectFormWidget(SelectForm& form, int twipsPerPixel, QWidget*
         place(c, 2040, 480, 3015, 315);
     }
     connect(combo1_, &QComboBox::editTextChanged, this, [this](const QString& t) {
-        if (!syncing_) form_.combo1Text = t.toStdString();
+        if (!syncing_) form_.setCombo1Text(t.toStdString());
     });
     connect(combo2_, &QComboBox::editTextChanged, this, [this](const QString& t) {
-        if (!syncing_) form_.combo2Text = t.toStdString();
+        if (!syncing_) form_.setCombo2Text(t.toStdString());
     });
 
     drive1_ = new QComboBox(this);
@@ -109,7 +109,7 @@ SelectFormWidget::SelectFormWidget(SelectForm& form, int twipsPerPixel, QWidget*
     place(open_, 120, 1200, 1215, 375);
     connect(open_, &QPushButton::clicked, this, [this] {
         form_.open();
-        if (form_.visible)
+        if (form_.visible())
             sync();
         else
             accept();
@@ -144,8 +144,8 @@ void SelectFormWidget::sync() {
         combo1_->clear();
         for (const auto& name : form_.combo1List()) combo1_->addItem(qs(name));
     }
-    combo1_->setEditText(qs(form_.combo1Text));
-    combo2_->setEditText(qs(form_.combo2Text));
+    combo1_->setEditText(qs(form_.combo1Text()));
+    combo2_->setEditText(qs(form_.combo2Text()));
     drive1_->setVisible(browsing);
     dir1_->setVisible(browsing);
     if (browsing) {

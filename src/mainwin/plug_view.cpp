@@ -330,9 +330,9 @@ void PlugView::openSelectForm(int option) {
     // After "&Cancel" the dialog starts from its defaults again; after "&Open" it keeps its texts.
     if (!selectForm_ || selectForm_->closed()) selectForm_ = std::make_unique<SelectForm>(*this);
     selectForm_->select(option);
-    selectForm_->visible = true;
+    selectForm_->show();
     showSelectForm(*selectForm_);
-    if (selectForm_->visible) selectForm_->cancel();  // the dialog went away without an answer
+    if (selectForm_->visible()) selectForm_->cancel();  // the dialog went away without an answer
 }
 
 void PlugView::showSelectForm(SelectForm& form) {

@@ -58,18 +58,18 @@ SelectForm::SelectForm(PlugView& main) : main_(main) {}
 
 void SelectForm::Load() {
     loaded_ = true;
-    combo1Text = envText("Computername");
-    if (combo1Text.empty()) combo1Text = hostName();
-    combo2Text.clear();
+    combo1Text_ = envText("Computername");
+    if (combo1Text_.empty()) combo1Text_ = hostName();
+    combo2Text_.clear();
     browserVisible_ = false;
     refreshDrives();
     const auto drives = computerNamed("")->drives();
     if (auto h = drives.find('H'); h != drives.end() && FolderHasFile(h->second))
-        combo2Text = "H:\\";
+        combo2Text_ = "H:\\";
     else if (const std::string server = envText("BLDSRV"); server > " ")
-        combo2Text = "\\\\" + server + "\\cd_image";
+        combo2Text_ = "\\\\" + server + "\\cd_image";
     else
-        combo2Text = "D:\\install\\packages";
+        combo2Text_ = "D:\\install\\packages";
 }
 
 void SelectForm::select(int i) {
@@ -120,7 +120,7 @@ std::optional<std::string> SelectForm::folderOfStart(const std::string& start) c
 void SelectForm::combo2DropDown() {
     browserVisible_ = true;
     refreshDrives();
-    const std::string& text = combo2Text;
+    const std::string& text = combo2Text_;
     const bool onDrive = text.size() >= 2 && text[1] == ':';
     if (onDrive) {
         const char letter = toUpperAscii(text[0]);
@@ -142,7 +142,7 @@ void SelectForm::driveChange(int index) {
         dirPath_ = folder;
     // A drive that is not ready leaves the browser where the text's drive is.
     if (dirPath_.empty())
-        if (auto folder = folderOfStart(combo2Text.substr(0, 3)); folder && isFolder(*folder))
+        if (auto folder = folderOfStart(combo2Text_.substr(0, 3)); folder && isFolder(*folder))
             dirPath_ = *folder;
 }
 
@@ -173,24 +173,24 @@ void SelectForm::open() {
     if (browserVisible_) {
         browserVisible_ = false;
         const std::string folder = dirSelected_ ? *dirSelected_ : dirPath_;
-        if (!folder.empty()) combo2Text = comboTextOf(folder);
+        if (!folder.empty()) combo2Text_ = comboTextOf(folder);
         return;
     }
-    visible = false;
+    visible_ = false;
     if (option_ == 2) {
         // The kind of the window that was active last and its custom view file, on that computer.
-        main_.connect(combo1Text);
+        main_.connect(combo1Text_);
         return;
     }
     if (option_ == 4) main_.setNextViewKind(ViewKind::FolderContents);
     KSForm* view = main_.newView();
     // Option 3 has no action of its own: the window opens as option 1's would.
-    view->SetType("", option_ == 4 ? combo2Text : std::string(), "");
+    view->SetType("", option_ == 4 ? combo2Text_ : std::string(), "");
     main_.show(view);
 }
 
 void SelectForm::cancel() {
-    visible = false;
+    visible_ = false;
     closed_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorda {
@@ -49,7 +50,10 @@ class SelectForm {
     bool combo2Visible() const { return option_ == 4; }
 
     // The combo boxes' texts (editable by the user) and Combo1's list.
-    std::string combo1Text, combo2Text;
+    const std::string& combo1Text() const { return combo1Text_; }
+    const std::string& combo2Text() const { return combo2Text_; }
+    void setCombo1Text(std::string text) { combo1Text_ = std::move(text); }
+    void setCombo2Text(std::string text) { combo2Text_ = std::move(text); }
     const std::vector<std::string>& combo1List() const { return combo1List_; }
     void combo1DropDown();
     // Opens the folder browser at the root of the text's drive.
@@ -72,8 +76,10 @@ class SelectForm {
     void open();
     // "&Cancel".
     void cancel();
-    // Whether the dialog is on screen; hidden after "&Open", closed after "&Cancel".
-    bool visible = false;
+    // Whether the dialog is on screen: shown by the main window, hidden after "&Open", closed
+    // after "&Cancel".
+    void show() { visible_ = true; }
+    bool visible() const { return visible_; }
     bool closed() const { return closed_; }
 
     // A folder of this machine as Combo2 shows it: below a drive's folder as that drive's
@@ -88,6 +94,8 @@ class SelectForm {
     PlugView& main_;
     bool loaded_ = false;
     bool closed_ = false;
+    bool visible_ = false;
+    std::string combo1Text_, combo2Text_;
     int option_ = 0;
     std::vector<std::string> combo1List_;
     bool browserVisible_ = false;

@@ -80,8 +80,8 @@ TEST_F(SelectFormTest, Defaults) {
         ScriptedMain main(ui);
         SelectForm form(main);
         form.select(4);
-        EXPECT_EQ(form.combo1Text, c.combo1);
-        EXPECT_EQ(form.combo2Text, c.combo2);
+        EXPECT_EQ(form.combo1Text(), c.combo1);
+        EXPECT_EQ(form.combo2Text(), c.combo2);
         EXPECT_FALSE(form.browserVisible());
     }
 }
@@ -134,7 +134,7 @@ TEST_F(SelectFormTest, FolderBrowser) {
     ScriptedMain main(ui);
     SelectForm form(main);
     form.select(4);
-    ASSERT_EQ(form.combo2Text, "H:\\");
+    ASSERT_EQ(form.combo2Text(), "H:\\");
     form.combo2DropDown();
     ASSERT_TRUE(form.browserVisible());
     EXPECT_EQ(form.drives()[static_cast<size_t>(form.driveIndex())].label, "H:");
@@ -148,23 +148,23 @@ TEST_F(SelectFormTest, FolderBrowser) {
     form.dirSelect(tree.path("home-h/sub"));
     form.open();
     EXPECT_FALSE(form.browserVisible());
-    EXPECT_EQ(form.combo2Text, "H:\\sub");
+    EXPECT_EQ(form.combo2Text(), "H:\\sub");
     EXPECT_TRUE(main.views().empty());
 
     // A network path opens the browser at the root of the current drive; a drive that is not
     // ready leaves it at the text's drive; with nothing picked, Open takes the open folder.
-    form.combo2Text = "\\\\srv\\cd_image";
+    form.setCombo2Text("\\\\srv\\cd_image");
     form.combo2DropDown();
     EXPECT_EQ(form.dirPath(), tree.path("home-h"));
     form.driveChange(0);
     EXPECT_EQ(form.dirPath(), tree.path("prefix/drive_c"));
-    form.combo2Text = "C:\\Program Files";
+    form.setCombo2Text("C:\\Program Files");
     form.driveChange(2);
     EXPECT_EQ(form.dirPath(), tree.path("prefix/drive_c"));
     form.driveChange(3);
     form.dirOpen("/");
     form.open();
-    EXPECT_EQ(form.combo2Text, "/");
+    EXPECT_EQ(form.combo2Text(), "/");
 }
 
 TEST_F(SelectFormTest, MenuCommandsOpenTheirViews) {
@@ -176,7 +176,7 @@ TEST_F(SelectFormTest, MenuCommandsOpenTheirViews) {
     std::string typed;
     int opened = 0;
     main.answer = [&](SelectForm& form) {
-        if (!typed.empty()) form.combo1Text = typed;
+        if (!typed.empty()) form.setCombo1Text(typed);
         form.open();
         ++opened;
     };
@@ -214,8 +214,8 @@ TEST_F(SelectFormTest, OpenKeepsTheTextsCancelForgetsThem) {
     std::vector<std::string> seen;
     bool cancel = false;
     main.answer = [&](SelectForm& form) {
-        seen.push_back(form.combo2Text);
-        form.combo2Text = tree.path("home-h");
+        seen.push_back(form.combo2Text());
+        form.setCombo2Text(tree.path("home-h"));
         if (cancel)
             form.cancel();
         else
