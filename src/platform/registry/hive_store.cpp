@@ -121,7 +121,7 @@ void HiveStore::noteDamage(KeyHandle key, const std::string& why) {
 void HiveStore::load() {
     reader_.reset();
     file_.close();
-    recoveredHive_.clear();
+    recoveredHive_ = regf::HiveImage();
     logEntriesApplied_ = 0;
     opened_.clear();
     haveLast_ = false;
@@ -196,12 +196,11 @@ void HiveStore::replayLogs() {
     }
     regf::Replay replay;
     std::string why;
-    if (regf::replayLogs(file_.bytes(), logs, replay, why)) {
+    if (regf::replayLogs(file_.bytes(), logs, replay, why, file_.fd())) {
         std::string openWhy;
         auto recovered = regf::HiveReader::open(regf::Bytes(replay.hive.data(), replay.hive.size()), openWhy);
         if (recovered) {
-            recoveredHive_ =
-                std::move(replay.hive);  // the vector's buffer moves with it: the reader stays valid
+            recoveredHive_ = std::move(replay.hive);  // the mapping moves with it: the reader stays valid
             reader_ = std::move(recovered);
             file_.close();
             logEntriesApplied_ = replay.entriesApplied;

@@ -81,7 +81,7 @@ class HiveStore final : public RegistryStore {
 
     std::string path_;
     regf::MappedFile file_;
-    std::vector<unsigned char> recoveredHive_;
+    regf::HiveImage recoveredHive_;
     size_t logEntriesApplied_ = 0;
     std::unique_ptr<regf::HiveReader> reader_;
     FileStamp stamp_;

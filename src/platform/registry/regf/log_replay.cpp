@@ -1,6 +1,7 @@
 #include "platform/registry/regf/log_replay.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/registry/regf/marvin32.h"
 
@@ -89,12 +90,13 @@ std::vector<Entry> logEntries(Bytes log, size_t index, uint64_t maxBins, std::st
     return entries;
 }
 
-void setBinsDataSize(std::vector<unsigned char>& hive, uint32_t size) {
-    hive.resize(kBaseBlockSize + size, 0);
+bool setBinsDataSize(HiveImage& hive, uint32_t size) {
+    if (!hive.resize(kBaseBlockSize + size)) return false;
     put32(hive.data() + kBinsDataSize, size);
+    return true;
 }
 
-void closeCleanly(std::vector<unsigned char>& hive, uint32_t sequence) {
+void closeCleanly(HiveImage& hive, uint32_t sequence) {
     put32(hive.data() + kSequence1, sequence);
     put32(hive.data() + kSequence2, sequence);
     put32(hive.data() + kChecksum, baseBlockChecksum(hive.data()));
@@ -119,31 +121,37 @@ bool replayOldLog(Bytes log, Replay& out, std::string& why) {
         page += kSector;
     }
     if (copies.empty()) return why = "it holds no changed pages", false;
-    if (le32(out.hive.data() + kBinsDataSize) < binsSize) setBinsDataSize(out.hive, binsSize);
-    for (auto [to, from] : copies) std::memcpy(out.hive.data() + to, log.data() + from, kSector);
+    if (le32(out.hive.data() + kBinsDataSize) < binsSize && !setBinsDataSize(out.hive, binsSize))
+        return why = "its header gives an impossible hive size", false;
+    for (auto [to, from] : copies)
+        if (!out.hive.write(to, log.data() + from, kSector))
+            return why = "it changes pages outside the hive", false;
     closeCleanly(out.hive, le32(log.data() + kSequence1));
     return true;
 }
 
 }  // namespace
 
-bool replayLogs(Bytes primary, const std::vector<LogFile>& logs, Replay& out, std::string& why) {
+bool replayLogs(Bytes primary, const std::vector<LogFile>& logs, Replay& out, std::string& why,
+                int primaryFd) {
     out = Replay{};
     if (primary.size() < kBaseBlockSize || std::memcmp(primary.data(), "regf", 4) != 0)
         return why = "the hive file has no header", false;
     const uint32_t primarySequence = le32(primary.data() + kSequence1);
     const uint32_t primaryBins = le32(primary.data() + kBinsDataSize);
-    out.hive.assign(
-        primary.begin(),
-        primary.begin() + std::min<uint64_t>(primary.size(), kBaseBlockSize + uint64_t(primaryBins)));
     if (primaryBins % kPageSize != 0 || primaryBins > kMaxHiveData)
         return why = "the hive's header is damaged", false;
-    setBinsDataSize(out.hive, primaryBins);
 
     // The hive grows by the pages the logs bring, no more: a log cannot make it larger than that.
     uint64_t maxBins = primaryBins;
     for (const LogFile& l : logs) maxBins += l.bytes.size();
     maxBins = std::min(maxBins, kMaxHiveData);
+    const size_t size = kBaseBlockSize + size_t(primaryBins), capacity = kBaseBlockSize + size_t(maxBins);
+    int err = 0;
+    if (!(primaryFd >= 0 ? out.hive.mapFile(primaryFd, primary.size(), size, capacity, err)
+                         : out.hive.copy(primary, size, capacity, err)))
+        return why = std::string("there is no memory for its replay: ") + std::strerror(err), false;
+    setBinsDataSize(out.hive, primaryBins);
     std::vector<std::string> refused;
     std::vector<Entry> entries;
     uint32_t cut = UINT32_MAX;
@@ -205,11 +213,12 @@ bool replayLogs(Bytes primary, const std::vector<LogFile>& logs, Replay& out, st
                 out.stoppedBecause = "log entry " + std::to_string(last + 1) + " is missing";
             break;
         }
+        // Within the capacity and the entry's own size: both checked when the entry was read.
         setBinsDataSize(out.hive, e.binsDataSize);
         const unsigned char* data = e.data;
         for (uint32_t i = 0; i < e.pages; ++i) {
             const uint32_t off = le32(e.refs + 8 * i), len = le32(e.refs + 8 * i + 4);
-            std::memcpy(out.hive.data() + kBaseBlockSize + off, data, len);
+            out.hive.write(kBaseBlockSize + off, data, len);
             data += len;
         }
         last = e.sequence;

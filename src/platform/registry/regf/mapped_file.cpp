@@ -11,8 +11,10 @@ namespace qorda::regf {
 
 void MappedFile::close() {
     if (addr_) ::munmap(addr_, size_);
+    if (fd_ >= 0) ::close(fd_);
     addr_ = nullptr;
     size_ = 0;
+    fd_ = -1;
 }
 
 bool MappedFile::open(const std::string& path, int& err) {
@@ -29,15 +31,13 @@ bool MappedFile::open(const std::string& path, int& err) {
         return false;
     }
     size_ = static_cast<size_t>(st.st_size);
-    if (size_ == 0) {
-        ::close(fd);
-        return true;
-    }
+    fd_ = fd;
+    if (size_ == 0) return true;
     void* a = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    err = errno;
-    ::close(fd);
     if (a == MAP_FAILED) {
+        err = errno;
         size_ = 0;
+        close();
         return false;
     }
     addr_ = a;

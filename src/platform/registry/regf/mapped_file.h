@@ -19,10 +19,13 @@ class MappedFile {
     bool open(const std::string& path, int& err);
     void close();
     Bytes bytes() const { return {static_cast<const unsigned char*>(addr_), size_}; }
+    // The file, open while it is mapped (for a copy-on-write image of it); -1 when none is.
+    int fd() const { return fd_; }
 
   private:
     void* addr_ = nullptr;
     size_t size_ = 0;
+    int fd_ = -1;
 };
 
 }  // namespace qorda::regf
