@@ -207,11 +207,13 @@ int main(int argc, char** argv) {
 
     PlugView main(ui);
     main.setPersistPlacement(false);
+    main.setFillFirstViewWhenUsed(true);
     ExcelLink& link = main.context().excelLink();
     link.openWithDesktop = false;
     link.folder = excelDir;
     // A folder opens as its contents view, as in the desktop program.
     StartOutcome out = StartUp(main, argument, StartUpOptions{false});
+    main.useActiveView();  // the view printed
     int status = out.cancel != 0 || main.iniFileFailed() ? 1 : 0;
     // A registry that cannot be read at all gives an empty table: a script must not take that for
     // a machine with nothing installed.

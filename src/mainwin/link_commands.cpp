@@ -88,9 +88,10 @@ bool exitProgram(PlugView& main, const std::string&) {
 }
 
 constexpr LinkCommand kCommands[] = {
-    {"open", open},       {"openlocal", openLocal}, {"openocx", openOcx}, {"openini", openIni},
-    {"connect", connect}, {"outexcel", outExcel},   {"detail", detail},   {"setmatch", setMatch},
-    {"sort", sort},       {"transpose", transpose}, {"close", close},     {"exit", exitProgram},
+    {"open", open, false},          {"openlocal", openLocal, false}, {"openocx", openOcx, false},
+    {"openini", openIni, false},    {"connect", connect, true},      {"outexcel", outExcel, true},
+    {"detail", detail, true},       {"setmatch", setMatch, true},    {"sort", sort, true},
+    {"transpose", transpose, true}, {"close", close, true},          {"exit", exitProgram, false},
 };
 
 }  // namespace

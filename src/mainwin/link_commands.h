@@ -16,6 +16,7 @@ struct LinkCommand {
     // Runs the command with its argument (quotes removed); false when it was refused, which sets
     // the command string's cancel flag.
     bool (*run)(PlugView& main, const std::string& argument);
+    bool usesActiveView = false;  // acts on the active view (the words that open a view do not)
 };
 
 std::span<const LinkCommand> linkCommands();

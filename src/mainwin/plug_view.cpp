@@ -70,9 +70,19 @@ void PlugView::show(KSForm* view) {
     if (view->closed()) return;
     if (!view->loaded()) view->Load();
     activate(view);
+    if (view != unfilledFirst_) fillShown(view);
+}
+
+void PlugView::fillShown(KSForm* view) {
     view->Resize();  // the first show fills the view
     if (!view->closed() && active_ == view) view->Activate();
     tellComputerReports();
+}
+
+void PlugView::useActiveView() {
+    if (!active_ || active_ != unfilledFirst_) return;
+    unfilledFirst_ = nullptr;
+    fillShown(active_);
 }
 
 void PlugView::tellComputerReports() {
@@ -85,6 +95,7 @@ void PlugView::closeView(KSForm* view) {
     if (!view) return;
     auto it = std::find_if(views_.begin(), views_.end(), [&](const auto& p) { return p.get() == view; });
     if (it == views_.end()) return;
+    if (view == unfilledFirst_) unfilledFirst_ = nullptr;
     view->Unload();
     closedViews_.push_back(std::move(*it));
     views_.erase(it);
@@ -177,7 +188,11 @@ void PlugView::Load() {
             if (active_ == v) v->Activate();
         }
     }
-    if (state_.views.iniFile.empty() && !folderOpened) show(newView());
+    if (state_.views.iniFile.empty() && !folderOpened) {
+        KSForm* first = newView();
+        if (fillFirstWhenUsed_) unfilledFirst_ = first;
+        show(first);
+    }
     waitSplash();
 }
 
@@ -245,8 +260,10 @@ void PlugView::MDIForm_LinkExecute(const std::string& commands, int16_t& cancel)
             return;
         }
         // An unknown word does nothing.
-        if (const LinkCommand* command = findLinkCommand(word); command && !command->run(*this, arg))
-            cancel = 1;
+        const LinkCommand* command = findLinkCommand(word);
+        if (!command) continue;
+        if (command->usesActiveView) useActiveView();
+        if (!command->run(*this, arg)) cancel = 1;
     }
 }
 

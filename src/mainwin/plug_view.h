@@ -50,6 +50,11 @@ class PlugView : private ViewWindowObserver {
     bool placementRead() const { return placementRead_; }  // a stored placement was applied at load
     // qorda-cli neither reads nor writes the placement: it shows no window.
     void setPersistPlacement(bool persist) { persistPlacement_ = persist; }
+    // qorda-cli prints one view: the main window's first view is filled when it is first used (a
+    // command acts on it, or it is the view printed), not when it is shown.
+    void setFillFirstViewWhenUsed(bool deferred) { fillFirstWhenUsed_ = deferred; }
+    // Fills the active view if its fill was put off (setFillFirstViewWhenUsed).
+    void useActiveView();
     // The file given at start, opened by Load (a .qrd custom view, any other file as an INI matrix).
     void setStartFile(const std::string& path) { state_.views.iniFile = path; }
     // The kind the next view window takes when it loads.
@@ -164,11 +169,15 @@ class PlugView : private ViewWindowObserver {
     // A new view window of that kind, shown.
     void showNew(ViewKind kind, const std::string& computer = {});
     void showCustomViewFile(KSForm* view, const std::string& path);
+    // The second half of show: the first fill, and what it tells of the computers.
+    void fillShown(KSForm* view);
 
     AppContext context_;
     Placement placement_;
     bool placementRead_ = false;
     bool persistPlacement_ = true;
+    bool fillFirstWhenUsed_ = false;
+    KSForm* unfilledFirst_ = nullptr;  // the first view, shown but not filled yet
     bool loaded_ = false;
     bool closed_ = false;
     bool exitRequested_ = false;

@@ -169,6 +169,14 @@ TEST_F(Cli, CloseTwice) {
     r = cli({"[OpenOCX][Close][Close]"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");  // no view left
+    // The main window's first view is filled only once it is used; left as the active one, it
+    // is printed as the view it would have been from the start.
+    r = cli({"[OpenOCX][Close]"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cli({"[OpenOCX]"}).out);
+    EXPECT_EQ(lines(r.out).at(0) + "\r\n", kOcxHeader);
+    r = cli({"[OpenLocal pc-none][Close][Detail 1]"});
+    EXPECT_EQ(lines(r.out).at(0) + "\r\n", kDetailHeader);
 }
 
 TEST_F(Cli, MissingFileRefusesTheStringButTheRestRuns) {
