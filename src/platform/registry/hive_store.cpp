@@ -236,7 +236,8 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
     for (; matched < parts.size(); ++matched) {
         uint32_t child = 0;
         std::string why;
-        const auto outcome = reader_->findSubkey(node, regf::upcasedUnits(parts[matched]), child, why);
+        regf::upcasedUnits(parts[matched], upcased_);
+        const auto outcome = reader_->findSubkey(node, upcased_, child, why);
         if (outcome == regf::Lookup::Damaged) {
             std::string path;
             for (size_t i = 0; i < matched; ++i) path += (i ? "\\" : "") + std::string(parts[i]);
@@ -269,20 +270,16 @@ std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
     std::vector<std::string> names;
     uint32_t cell = 0;
     if (!cellOf(key, cell)) return names;
-    const std::vector<uint32_t>* list = nullptr;
+    std::vector<regf::StoredName> stored;
+    std::vector<std::string> damaged;
     std::string why;
-    if (!reader_->subkeys(cell, list, why)) {
+    if (!reader_->subkeyNames(cell, stored, damaged, why)) {
         if (opened_.count(key)) noteDamage(key, why);
         return names;
     }
-    names.reserve(list->size());
-    for (uint32_t child : *list) {
-        regf::StoredName name;
-        if (reader_->subkeyName(cell, child, name, why))
-            names.push_back(regf::toUtf8(name));
-        else
-            noteDamage(key, why);
-    }
+    for (const std::string& d : damaged) noteDamage(key, d);
+    names.reserve(stored.size());
+    for (const regf::StoredName& name : stored) names.push_back(regf::toUtf8(name));
     return names;
 }
 
@@ -319,7 +316,8 @@ std::optional<RegValue> HiveStore::value(KeyHandle key, std::string_view name) {
     uint32_t cell = 0, found = 0;
     if (!cellOf(key, cell)) return std::nullopt;
     std::string why;
-    const auto outcome = reader_->findValue(cell, regf::upcasedUnits(name), found, why);
+    regf::upcasedUnits(name, upcased_);
+    const auto outcome = reader_->findValue(cell, upcased_, found, why);
     if (outcome == regf::Lookup::Damaged && opened_.count(key)) noteDamage(key, why);
     if (outcome != regf::Lookup::Found) return std::nullopt;
     return readValue(found, key);

@@ -96,6 +96,7 @@ class HiveStore final : public RegistryStore {
     bool haveLast_ = false;
     std::string lastPath_;
     std::optional<KeyHandle> lastKey_;
+    std::u16string upcased_;  // the name being looked up, upper-cased (its buffer kept)
 };
 
 }  // namespace qorda

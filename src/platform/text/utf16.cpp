@@ -60,13 +60,18 @@ char32_t decodeUtf8(std::string_view text, size_t& i) {
 }
 
 std::string utf16leToUtf8(std::string_view bytes) {
-    std::string out;
     const size_t units = bytes.size() / 2;
-    out.reserve(units);
+    // ASCII, as most registry text is, straight into place; the rest unit by unit.
+    std::string out(units, '\0');
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t k = 0;
+    for (; k < units && b[2 * k + 1] == 0 && b[2 * k] < 0x80; ++k) out[k] = static_cast<char>(b[2 * k]);
+    if (k == units) return out;
+    out.resize(k);
     auto unitAt = [&](size_t k) -> char32_t {
         return static_cast<unsigned char>(bytes[2 * k]) | (static_cast<unsigned char>(bytes[2 * k + 1]) << 8);
     };
-    for (size_t k = 0; k < units; ++k) {
+    for (; k < units; ++k) {
         char32_t u = unitAt(k);
         if (isHighSurrogate(u) && k + 1 < units && isLowSurrogate(unitAt(k + 1))) {
             appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unitAt(k + 1) - 0xDC00));

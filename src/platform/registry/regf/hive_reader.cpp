@@ -209,7 +209,7 @@ bool HiveReader::gatherList(uint32_t list, int depth, uint32_t limit, std::vecto
 
 bool HiveReader::subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::string& why) {
     if (auto it = subkeys_.find(key); it != subkeys_.end()) {
-        list = &it->second;
+        list = &it->second.cells;
         return true;
     }
     Bytes nk;
@@ -223,7 +223,28 @@ bool HiveReader::subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::
             return false;
         }
     }
-    list = &subkeys_.emplace(key, std::move(found)).first->second;
+    list = &subkeys_.emplace(key, SubkeyList{std::move(found)}).first->second.cells;
+    return true;
+}
+
+bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
+                             std::string& why) {
+    names.clear();
+    const std::vector<uint32_t>* list = nullptr;
+    if (!subkeys(key, list, why)) return false;
+    names.reserve(list->size());
+    bool sorted = true;
+    for (uint32_t child : *list) {
+        StoredName name;
+        if (!subkeyName(key, child, name, why)) {
+            damaged.push_back(why);
+            sorted = false;
+            continue;
+        }
+        if (sorted && !names.empty() && compareUpcased(names.back(), name) >= 0) sorted = false;
+        names.push_back(name);
+    }
+    subkeys_[key].sorted = sorted;
     return true;
 }
 
@@ -260,6 +281,18 @@ Lookup HiveReader::searchSubkey(uint32_t key, std::u16string_view upcasedName, u
                                 std::string& why) {
     const std::vector<uint32_t>* list = nullptr;
     if (!subkeys(key, list, why)) return Lookup::Damaged;
+    SubkeyList& entry = subkeys_.find(key)->second;
+    if (entry.sorted && entry.lastFound + 1 < list->size()) {
+        // In a list whose names all differ and are in order, the one that matches is the one
+        // halving would find.
+        StoredName name;
+        const uint32_t next = (*list)[entry.lastFound + 1];
+        if (subkeyName(key, next, name, why) && equalsUpcased(name, upcasedName)) {
+            ++entry.lastFound;
+            found = next;
+            return Lookup::Found;
+        }
+    }
     // Windows keeps subkey lists sorted by upper-cased name and searches them by halves.
     size_t lo = 0, hi = list->size();
     while (lo < hi) {
@@ -269,6 +302,7 @@ Lookup HiveReader::searchSubkey(uint32_t key, std::u16string_view upcasedName, u
         const int c = compareUpcased(name, upcasedName);
         if (c == 0) {
             found = (*list)[mid];
+            entry.lastFound = mid;
             return Lookup::Found;
         }
         if (c < 0)
@@ -358,41 +392,26 @@ bool HiveReader::valueData(uint32_t value, uint32_t& type, std::string& out, std
 Lookup HiveReader::findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found,
                              std::string& why) {
     if (key != valuesOf_) {
-        // Index the key's value names once: a view reads several values of each key in turn.
+        // Index the key's value names once (as views of the hive's bytes): a view reads several
+        // values of each key in turn.
         valuesOf_ = kNoCell;
         valueNames_.clear();
         std::vector<uint32_t> list;
         if (!values(key, list, why)) return Lookup::Damaged;
-        Lookup outcome = Lookup::NotFound;
+        valueNames_.reserve(list.size());
         for (uint32_t v : list) {
             StoredName name;
             if (!valueName(v, name, why)) {
-                outcome = Lookup::Damaged;  // the value sought may be this one: no index then
-                continue;
+                // The value sought may be this one: no index then.
+                valueNames_.clear();
+                return Lookup::Damaged;
             }
-            std::u16string upper(name.units(), u'\0');
-            for (size_t i = 0; i < upper.size(); ++i) upper[i] = upcase(name.unit(i));
-            if (outcome == Lookup::NotFound && upper == upcasedName) {
-                found = v;
-                outcome = Lookup::Found;
-            }
-            valueNames_.emplace_back(std::move(upper), v);
-        }
-        if (outcome == Lookup::Damaged || valueNames_.size() != list.size()) {
-            valueNames_.clear();
-            return outcome;
+            valueNames_.emplace_back(name, v);
         }
         valuesOf_ = key;
-        if (outcome == Lookup::Found) return outcome;
-        for (const auto& [name, v] : valueNames_)
-            if (name == upcasedName) {
-                found = v;
-                return Lookup::Found;
-            }
-        return Lookup::NotFound;
     }
     for (const auto& [name, v] : valueNames_)
-        if (name == upcasedName) {
+        if (equalsUpcased(name, upcasedName)) {
             found = v;
             return Lookup::Found;
         }

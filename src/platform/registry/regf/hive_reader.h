@@ -49,6 +49,10 @@ class HiveReader {
     bool subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::string& why);
     // The name of one of them, checked to be a subkey of key.
     bool subkeyName(uint32_t key, uint32_t child, StoredName& name, std::string& why);
+    // The names of all of them, in list order; one that cannot be read is left out and its reason
+    // added to damaged. False (with why) when the list itself cannot be read.
+    bool subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
+                     std::string& why);
     Lookup findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
 
     // The cell offsets of the key's values, in stored order.
@@ -73,7 +77,15 @@ class HiveReader {
     // The hive bin of each page met so far: its start and end (cell offsets); end 0 when not yet
     // looked for, 1 when the page is in no bin. Filled as pages are met.
     std::vector<std::pair<uint32_t, uint32_t>> bins_;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> subkeys_;
+    struct SubkeyList {
+        std::vector<uint32_t> cells;
+        // Every name read, and each sorts after the one before it (as Windows keeps them): a
+        // lookup may then try the entry after the last one found before it halves the list, since
+        // a view opens the subkeys it listed in their order.
+        bool sorted = false;
+        size_t lastFound = SIZE_MAX;
+    };
+    std::unordered_map<uint32_t, SubkeyList> subkeys_;
     // The last lookups, by key and name: a view reads several cells of each key it lists, and
     // each read walks the key's path again.
     struct CachedLookup {
@@ -82,9 +94,9 @@ class HiveReader {
         uint32_t found = kNoCell;  // kNoCell: not found
     };
     std::vector<CachedLookup> lookups_;
-    // The upper-cased value names of the key whose values were last looked up, in list order.
+    // The value names of the key whose values were last looked up, in list order.
     uint32_t valuesOf_ = kNoCell;
-    std::vector<std::pair<std::u16string, uint32_t>> valueNames_;
+    std::vector<std::pair<StoredName, uint32_t>> valueNames_;
 };
 
 // "0x1a20": offsets in reasons.

@@ -25,24 +25,38 @@ std::string toUtf8(const StoredName& name) {
     if (!name.compressed)
         return utf16leToUtf8(
             std::string_view(reinterpret_cast<const char*>(name.bytes.data()), name.bytes.size()));
-    std::string out;
-    out.reserve(name.bytes.size());
+    std::string out(reinterpret_cast<const char*>(name.bytes.data()), name.bytes.size());
+    const auto ascii = [](unsigned char c) { return c < 0x80; };
+    if (std::all_of(name.bytes.begin(), name.bytes.end(), ascii)) return out;
+    out.clear();
     for (unsigned char c : name.bytes) appendUtf8(out, c);
     return out;
 }
 
 std::u16string upcasedUnits(std::string_view utf8) {
-    std::u16string out(utf8.size(), u'\0');
+    std::u16string out;
+    upcasedUnits(utf8, out);
+    return out;
+}
+
+void upcasedUnits(std::string_view utf8, std::u16string& out) {
+    out.resize(utf8.size());
     size_t i = 0;
     for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
         out[i] = upcase(static_cast<unsigned char>(utf8[i]));
-    if (i == utf8.size()) return out;  // ASCII, as most names are
+    if (i == utf8.size()) return;  // ASCII, as most names are
     const std::string le = utf8ToUtf16le(utf8);
     out.assign(le.size() / 2, u'\0');
     for (size_t k = 0; k < out.size(); ++k)
         out[k] = upcase(static_cast<char16_t>(static_cast<unsigned char>(le[2 * k]) |
                                               (static_cast<unsigned char>(le[2 * k + 1]) << 8)));
-    return out;
+}
+
+bool equalsUpcased(const StoredName& name, std::u16string_view upcased) {
+    if (name.units() != upcased.size()) return false;
+    for (size_t i = 0; i < upcased.size(); ++i)
+        if (upcase(name.unit(i)) != upcased[i]) return false;
+    return true;
 }
 
 int compareUpcased(const StoredName& name, std::u16string_view upcased) {
@@ -53,6 +67,15 @@ int compareUpcased(const StoredName& name, std::u16string_view upcased) {
         if (a != upcased[i]) return a < upcased[i] ? -1 : 1;
     }
     return n < upcased.size() ? -1 : (n > upcased.size() ? 1 : 0);
+}
+
+int compareUpcased(const StoredName& a, const StoredName& b) {
+    const size_t n = a.units(), m = b.units();
+    for (size_t i = 0; i < n && i < m; ++i) {
+        const char16_t x = upcase(a.unit(i)), y = upcase(b.unit(i));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return n < m ? -1 : (n > m ? 1 : 0);
 }
 
 uint32_t nameHash(std::u16string_view upcased) {

@@ -31,8 +31,12 @@ struct StoredName {
 std::string toUtf8(const StoredName& name);
 // The upper-cased UTF-16 units of a UTF-8 name, for comparing with stored names.
 std::u16string upcasedUnits(std::string_view utf8);
+// The same into out, whose buffer a caller that converts many names keeps.
+void upcasedUnits(std::string_view utf8, std::u16string& out);
 // <0, 0, >0 as the stored name sorts before, with, or after the upper-cased units.
 int compareUpcased(const StoredName& name, std::u16string_view upcased);
+int compareUpcased(const StoredName& a, const StoredName& b);
+bool equalsUpcased(const StoredName& name, std::u16string_view upcased);
 // The hash an "lh" subkey list keeps for each name.
 uint32_t nameHash(std::u16string_view upcased);
 

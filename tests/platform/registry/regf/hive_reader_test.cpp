@@ -210,5 +210,51 @@ TEST(HiveReader, DamageGivesErrorsWithReasons) {
     }
 }
 
+// A lookup after a listing (which may take the entry after the last one found) finds what halving
+// finds in a reader that listed nothing: in the listed order, out of it, and in a list whose names
+// are out of order (swapped entries), where halving misses some of them.
+TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
+    std::string sorted = buildHive(sampleTree());
+    std::string swapped = sorted;
+    {
+        OpenedBytes h(sorted);
+        ASSERT_TRUE(h.reader) << h.why;
+        Bytes nk;
+        ASSERT_TRUE(h.reader->cell(h.reader->root(), nk, h.why));
+        const size_t list = kBaseBlockSize + le32(nk.data() + kNkSubkeyList) + 4;  // the list's first byte
+        for (size_t i = 0; i < 8; ++i)
+            std::swap(swapped[list + kListEntries + i], swapped[list + kListEntries + 32 + i]);
+    }
+    for (const std::string* bytes : {&sorted, &swapped}) {
+        OpenedBytes listed(*bytes), fresh(*bytes);
+        ASSERT_TRUE(listed.reader && fresh.reader);
+        for (const char* parent : {"", "Many"}) {
+            SCOPED_TRACE(std::string(bytes == &sorted ? "sorted " : "swapped ") + parent);
+            uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
+            if (*parent)
+                key = child(*listed.reader, key, parent), freshKey = child(*fresh.reader, freshKey, parent);
+            std::vector<StoredName> names;
+            std::vector<std::string> damaged;
+            std::string why;
+            ASSERT_TRUE(listed.reader->subkeyNames(key, names, damaged, why)) << why;
+            EXPECT_TRUE(damaged.empty());
+            std::vector<std::string> order;
+            for (const StoredName& n : names) order.push_back(toUtf8(n));
+            std::vector<std::string> reversed(order.rbegin(), order.rend());
+            for (const auto* sequence : {&order, &reversed, &order}) {
+                for (const std::string& name : *sequence) {
+                    uint32_t a = 0, b = 0;
+                    const Lookup la = listed.reader->findSubkey(key, upcasedUnits(name), a, why);
+                    const Lookup lb = fresh.reader->findSubkey(freshKey, upcasedUnits(name), b, why);
+                    EXPECT_EQ(la, lb) << name;
+                    if (la == Lookup::Found && lb == Lookup::Found) {
+                        EXPECT_EQ(a, b) << name;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qorda::regf
