@@ -159,7 +159,14 @@ std::unique_ptr<RegistryKey> MountedComputer::openKey(uint32_t root, std::string
         return user ? std::move(user) : std::move(machine);
     }
     if (!isMountRoot(root)) return nullptr;
-    Resolved r = resolve(root, keyPathParts(path));
+    // The cells of a view's row open one key after another: the mount table does not change, so
+    // the last path's place in it holds for the same path again.
+    if (!lastResolved_ || lastRoot_ != root || lastPath_ != path) {
+        lastResolved_ = resolve(root, keyPathParts(path));
+        lastRoot_ = root;
+        lastPath_.assign(path);
+    }
+    const Resolved& r = *lastResolved_;
     if (r.mount) {
         RegistryStore& store = *r.mount->store;
         const uint64_t batch = ReadBatch::current();
@@ -169,10 +176,10 @@ std::unique_ptr<RegistryKey> MountedComputer::openKey(uint32_t root, std::string
         }
         if (store.readable())
             if (auto handle = store.openKey(r.storePath))
-                return std::make_unique<MountedKey>(r.mount->store, *handle, std::move(r.mountNames));
+                return std::make_unique<MountedKey>(r.mount->store, *handle, r.mountNames);
     }
     if (r.mountNames.empty()) return nullptr;
-    return std::make_unique<MountedKey>(nullptr, 0, std::move(r.mountNames));
+    return std::make_unique<MountedKey>(nullptr, 0, r.mountNames);
 }
 
 int MountedComputer::createKey(uint32_t root, std::string_view path, std::unique_ptr<RegistryKey>& key) {

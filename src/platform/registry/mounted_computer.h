@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class MountedComputer : public Computer {
     // CurrentControlSet of an offline SYSTEM hive is a second mount of ControlSet00N).
     MountedComputer(std::string location, std::vector<RegistryMount> mounts,
                     std::map<char, std::string> drives, std::vector<std::string> fixedNotes = {});
+    MountedComputer(const MountedComputer&) = delete;  // its last resolution points into its mounts
+    MountedComputer& operator=(const MountedComputer&) = delete;
 
     bool reachable() const override { return true; }
     std::string reason() const override { return {}; }
@@ -52,6 +55,10 @@ class MountedComputer : public Computer {
     std::vector<Mount> mounts_;
     std::map<char, std::string> drives_;
     std::vector<std::string> fixedNotes_;
+    // The path openKey resolved last, and where it resolved to.
+    uint32_t lastRoot_ = 0;
+    std::string lastPath_;
+    std::optional<Resolved> lastResolved_;
 };
 
 // A computer that cannot be reached: every key is missing; reason() says why.
