@@ -86,9 +86,10 @@ TEST_F(ComputerReportsTest, QordaCliSaysWhyARegistryCannotBeRead) {
          1,
          {"\"" + tree.path("empty/SOFTWARE") + "\" cannot be read: the file is empty"}},
         {"/nonexistent", 1, {"The registry location /nonexistent does not exist"}},
-        {tree.path("dirty"),
+        {tree.path("dirty"),  // which the Installed view does not read: its logs wait
          0,
-         {"\"" + tree.path("dirty/NTUSER.DAT") + "\"", "recovered from transaction logs"}},
+         {"\"" + tree.path("dirty/NTUSER.DAT") + "\"", "not cleanly closed",
+          "applied when it is first read"}},
         {tree.path("holds-nothing"), 1, {tree.path("holds-nothing") + " holds no registry"}},
     };
     fs::create_directory(tree.path("holds-nothing"));
@@ -101,6 +102,18 @@ TEST_F(ComputerReportsTest, QordaCliSaysWhyARegistryCannotBeRead) {
         for (const auto& part : c.said) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
         EXPECT_NE(r.out.find("DisplayName"), std::string::npos);  // the table, empty or not, is printed
     }
+    // A view that reads the dirty hive recovers it, and says so.
+    const std::string user =
+        tree.file("user.qrd", "[Main]\nXKey=HKCU\\Software\nColsOrder=0\nColumn0=200,<key>,Key,,\n");
+    const test::ProcessResult r =
+        test::runProcess({QORDA_CLI, "--registry", tree.path("dirty"), user}, std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 0);
+    const auto lines = test::textLines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(lines[0].find("\"" + tree.path("dirty/NTUSER.DAT") + "\" was recovered from transaction logs"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(r.out.find("Microsoft"), std::string::npos) << r.out;
 }
 
 // A package that crashes the reader: its cells stay empty, one line names it, the other

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "platform/files/file_replacement.h"
 #include "platform/registry/key_path.h"
@@ -121,9 +122,11 @@ void HiveStore::noteDamage(KeyHandle key, const std::string& why) {
 void HiveStore::load() {
     reader_.reset();
     file_.close();
+    logPaths_.clear();
     recoveredHive_ = regf::HiveImage();
     logEntriesApplied_ = 0;
     opened_.clear();
+    paths_.clear();
     haveLast_ = false;
     damage_.clear();
     moreDamage_ = 0;
@@ -165,7 +168,16 @@ void HiveStore::load() {
     const regf::BaseBlock& base = reader_->base();
     if (base.sequence1 != base.sequence2 || !base.checksumOk) {
         dirty_ = true;
-        replayLogs();
+        std::string notClean = "The hive file " + file + " was not cleanly closed";
+        if (!base.checksumOk) notClean += " (its header checksum is wrong)";
+        logPaths_ = transactionLogs(path_);
+        if (logPaths_.empty()) {
+            problem_ = notClean + ": the data shown may be older than its transaction logs. It is read-only.";
+            return;
+        }
+        problem_ = notClean + ": its transaction logs";
+        for (size_t i = 0; i < logPaths_.size(); ++i) problem_ += (i ? ", " : " ") + inQuotes(logPaths_[i]);
+        problem_ += " are applied when it is first read. It is read-only.";
         return;
     }
     mayWrite_ = mayReplaceFile(path_);
@@ -179,7 +191,7 @@ void HiveStore::replayLogs() {
     std::string notClean = "The hive file " + file + " was not cleanly closed";
     if (!base.checksumOk) notClean += " (its header checksum is wrong)";
 
-    const auto logPaths = transactionLogs(path_);
+    const auto logPaths = std::exchange(logPaths_, {});
     std::vector<regf::MappedFile> mapped(logPaths.size());
     std::vector<regf::LogFile> logs;
     std::string unreadable;
@@ -189,10 +201,6 @@ void HiveStore::replayLogs() {
             logs.push_back({inQuotes(logPaths[i]), mapped[i].bytes()});
         else
             unreadable += "; " + inQuotes(logPaths[i]) + " cannot be read: " + std::strerror(err);
-    }
-    if (logPaths.empty()) {
-        problem_ = notClean + ": the data shown may be older than its transaction logs. It is read-only.";
-        return;
     }
     regf::Replay replay;
     std::string why;
@@ -229,10 +237,10 @@ bool HiveStore::cellOf(KeyHandle key, uint32_t& cell) const {
 }
 
 std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std::string_view>& parts,
-                                                           size_t& matched) {
-    matched = 0;
+                                                           size_t& matched, size_t from, uint32_t start) {
+    matched = from;
     if (!reader_) return std::nullopt;
-    uint32_t node = reader_->root();
+    uint32_t node = from ? start : reader_->root();
     for (; matched < parts.size(); ++matched) {
         uint32_t child = 0;
         std::string why;
@@ -247,19 +255,33 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
         if (outcome != regf::Lookup::Found) break;
         node = child;
     }
-    if (!opened_.count(node + kHandleBase)) {
+    const bool named = opened_.count(node + kHandleBase);
+    if (!named || matched == parts.size()) {
         std::string path;
-        for (size_t i = 0; i < matched; ++i) path += (i ? "\\" : "") + std::string(parts[i]);
-        opened_.emplace(node + kHandleBase, path.empty() ? "\\" : path);
+        for (size_t i = 0; i < matched; ++i) {
+            if (i) path += '\\';
+            path += parts[i];
+        }
+        if (matched == parts.size()) paths_.try_emplace(path, node);
+        if (!named) opened_.emplace(node + kHandleBase, path.empty() ? "\\" : std::move(path));
     }
     return node + kHandleBase;
 }
 
 std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path) {
+    replayIfPending();
     if (reader_ && haveLast_ && path == lastPath_) return lastKey_;
     const auto parts = keyPathParts(path);
     size_t matched = 0;
-    auto key = findKey(parts, matched);
+    std::optional<KeyHandle> key;
+    // A view opens the keys it listed, one after another: start at the parent opened before.
+    const size_t cut = path.rfind('\\');
+    const auto parent =
+        cut == std::string_view::npos || parts.size() < 2 ? paths_.end() : paths_.find(path.substr(0, cut));
+    if (parent != paths_.end() && path.size() > cut + 1)
+        key = findKey(parts, matched, parts.size() - 1, parent->second);
+    else
+        key = findKey(parts, matched);
     lastPath_.assign(path);
     haveLast_ = true;
     lastKey_ = key && matched == parts.size() ? key : std::nullopt;
@@ -267,6 +289,7 @@ std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path
 }
 
 std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
+    replayIfPending();
     std::vector<std::string> names;
     uint32_t cell = 0;
     if (!cellOf(key, cell)) return names;
@@ -297,6 +320,7 @@ std::optional<RegValue> HiveStore::readValue(uint32_t value, KeyHandle key) {
 }
 
 std::vector<RegValue> HiveStore::values(KeyHandle key) {
+    replayIfPending();
     std::vector<RegValue> out;
     uint32_t cell = 0;
     if (!cellOf(key, cell)) return out;
@@ -313,6 +337,7 @@ std::vector<RegValue> HiveStore::values(KeyHandle key) {
 }
 
 std::optional<RegValue> HiveStore::value(KeyHandle key, std::string_view name) {
+    replayIfPending();
     uint32_t cell = 0, found = 0;
     if (!cellOf(key, cell)) return std::nullopt;
     std::string why;
@@ -383,6 +408,7 @@ int HiveStore::commitEdit(const std::function<bool(regf::HiveEditor&, std::strin
 }
 
 int HiveStore::setValue(KeyHandle key, const RegValue& value) {
+    replayIfPending();
     if (value.name.find('\0') != std::string::npos) return kErrorInvalidParameter;
     uint32_t cell = 0;
     std::string why;
@@ -395,6 +421,7 @@ int HiveStore::setValue(KeyHandle key, const RegValue& value) {
 }
 
 int HiveStore::deleteValue(KeyHandle key, std::string_view name) {
+    replayIfPending();
     uint32_t cell = 0;
     if (!cellOf(key, cell)) return kErrorAccessDenied;
     if (!value(key, name)) return kErrorFileNotFound;
@@ -405,6 +432,7 @@ int HiveStore::deleteValue(KeyHandle key, std::string_view name) {
 }
 
 int HiveStore::createKey(std::string_view path, KeyHandle& created) {
+    replayIfPending();
     if (!reader_) return kErrorAccessDenied;
     const auto parts = keyPathParts(path);
     size_t have = 0;

@@ -8,9 +8,10 @@
 //
 // A hive whose header sequence numbers differ (or whose header checksum is wrong) was not cleanly
 // closed: its transaction logs (NAME.LOG1, NAME.LOG2 beside it, any letter case) may hold newer
-// data. They are replayed in memory (regf/log_replay.h) and what they give is shown, marked as
-// recovered; without usable logs the hive is shown as it stands. Either way it is never written
-// (status 5): writing the base file under its logs would lose what they hold.
+// data. They are replayed in memory (regf/log_replay.h) when the hive is first read, so a folder's
+// dirty hive that no view reads costs nothing, and what they give is shown, marked as recovered;
+// without usable logs the hive is shown as it stands. Either way it is never written (status 5):
+// writing the base file under its logs would lose what they hold.
 //
 // Value writes go through our own editor (regf/hive_editor.h), which reuses freed cells, so that
 // a hive written over and over does not grow; new keys go through libhivex. Either way the result
@@ -47,8 +48,14 @@ class HiveStore final : public RegistryStore {
     // True when the header says the hive was not cleanly closed.
     bool dirty() const { return dirty_; }
     // True when what is read is the hive with its transaction logs applied; how many log entries.
-    bool recovered() const { return !recoveredHive_.empty(); }
-    size_t logEntriesApplied() const { return logEntriesApplied_; }
+    bool recovered() {
+        replayIfPending();
+        return !recoveredHive_.empty();
+    }
+    size_t logEntriesApplied() {
+        replayIfPending();
+        return logEntriesApplied_;
+    }
 
     void refresh() override;
     bool readable() const override { return reader_ != nullptr; }
@@ -68,12 +75,18 @@ class HiveStore final : public RegistryStore {
     void load();
     // Replaces the reader by one over the hive with its logs applied, when they apply.
     void replayLogs();
+    void replayIfPending() {
+        if (!logPaths_.empty()) replayLogs();
+    }
     // The key's cell offset, or false for a handle that names no cell of the hive.
     bool cellOf(KeyHandle key, uint32_t& cell) const;
     // Remembers what is wrong with a part of the hive, for problem().
     void noteDamage(KeyHandle key, const std::string& why);
     std::optional<RegValue> readValue(uint32_t value, KeyHandle key);
-    std::optional<KeyHandle> findKey(const std::vector<std::string_view>& parts, size_t& matched);
+    // The key at parts (matched of them found); from the root, or from start, the key at the
+    // first from parts.
+    std::optional<KeyHandle> findKey(const std::vector<std::string_view>& parts, size_t& matched,
+                                     size_t from = 0, uint32_t start = 0);
     // Applies change to a writable copy of the hive and puts the result in place of the file:
     // through libhivex (new keys) or through our own editor (values, reusing freed cells).
     int commitChange(const std::function<int(hive_h*)>& change);
@@ -81,6 +94,8 @@ class HiveStore final : public RegistryStore {
 
     std::string path_;
     regf::MappedFile file_;
+    // The logs of a dirty hive, until they are replayed.
+    std::vector<std::string> logPaths_;
     regf::HiveImage recoveredHive_;
     size_t logEntriesApplied_ = 0;
     std::unique_ptr<regf::HiveReader> reader_;
@@ -92,6 +107,12 @@ class HiveStore final : public RegistryStore {
     size_t moreDamage_ = 0;
     // The path of each key opened so far, for naming damaged keys.
     std::unordered_map<KeyHandle, std::string> opened_;
+    // And the other way round: the cell of each path found whole (its parts joined by "\\").
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, uint32_t, PathHash, std::equal_to<>> paths_;
     // The last path opened: the cells of one row of a view open the same key one after another.
     bool haveLast_ = false;
     std::string lastPath_;

@@ -272,6 +272,11 @@ TEST(HiveStore, DirtyHivesAreRecoveredFromTheirLogsAndReadOnly) {
         HiveStore store(hive.string());
         EXPECT_TRUE(store.readable()) << c.hive;
         EXPECT_EQ(store.dirty(), c.entries != 0) << c.hive;
+        if (c.entries) {  // the logs wait for the first read
+            EXPECT_NE(store.problem().find("applied when it is first read. It is read-only."),
+                      std::string::npos)
+                << store.problem();
+        }
         EXPECT_EQ(store.recovered(), c.entries != 0) << c.hive;
         EXPECT_EQ(store.logEntriesApplied(), c.entries) << c.hive;
         EXPECT_EQ(store.writable(), c.entries == 0) << c.hive;
