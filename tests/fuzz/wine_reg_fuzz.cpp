@@ -1,6 +1,8 @@
 // Wine registry text: parse, write what was parsed, parse that again. Nothing may be lost or
 // changed on the way, and writing the second tree must give the same text again. The lazy index
-// of the text must hold the keys, links, values and problems of the parsed tree under the same ids.
+// of the text must hold the keys, links, values and problems of the parsed tree under the same ids
+// (the problems once it has read every line; before, only problems the parser reports).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (index.isRegistry() != first.isRegistry) std::abort();
     if (!first.isRegistry) return 0;
     if (index.keyCount() != first.tree.keyCount()) std::abort();
-    if (index.problems().size() != first.problems.size()) std::abort();
-    for (size_t i = 0; i < first.problems.size(); ++i)
-        if (index.problems()[i].line != first.problems[i].line ||
-            index.problems()[i].what != first.problems[i].what)
-            std::abort();
+    auto sameProblem = [](const Problem& a, const Problem& b) {
+        return a.line == b.line && a.what == b.what;
+    };
+    auto knownAreParsed = [&] {
+        for (const Problem& p : index.problems())
+            if (std::none_of(first.problems.begin(), first.problems.end(),
+                             [&](const Problem& q) { return sameProblem(p, q); }))
+                std::abort();
+    };
+    knownAreParsed();
     for (KeyId id = 0; id < first.tree.keyCount(); ++id) {
         const Key& k = first.tree.key(id);
         if (index.name(id) != k.name || index.parent(id) != k.parent || index.subkeys(id) != k.subkeys ||
@@ -38,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 values[i].data != k.values[i].data)
                 std::abort();
     }
+    knownAreParsed();
+    index.checkEveryLine();
+    if (index.problems().size() != first.problems.size()) std::abort();
+    for (size_t i = 0; i < first.problems.size(); ++i)
+        if (!sameProblem(index.problems()[i], first.problems[i])) std::abort();
     const std::string written = writeWineRegistry(first.tree);
     const ParseResult second = parseWineRegistry(written);
     if (!second.isRegistry || !second.problems.empty()) std::abort();

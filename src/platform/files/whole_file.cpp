@@ -34,6 +34,23 @@ void prefault(std::string& buffer, size_t bytes) {
 
 }  // namespace
 
+int openRegularFile(const std::string& path, struct stat& st, std::string* why, uint64_t maxSize) {
+    auto fail = [&](std::string reason, int fd = -1) {
+        if (fd >= 0) ::close(fd);
+        if (why) *why = std::move(reason);
+        return -1;
+    };
+    const std::string notRegular = "it is not a regular file";
+    if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail(notRegular);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return fail(std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(notRegular, fd);
+    if (static_cast<uint64_t>(st.st_size) > maxSize)
+        return fail("it is larger than " + sizeText(maxSize), fd);
+    return fd;
+}
+
 std::optional<std::string> readRegularFile(const std::string& path, struct stat* status, std::string* why,
                                            uint64_t maxSize) {
     auto fail = [&](std::string reason, int fd = -1) -> std::optional<std::string> {
@@ -41,15 +58,10 @@ std::optional<std::string> readRegularFile(const std::string& path, struct stat*
         if (why) *why = std::move(reason);
         return std::nullopt;
     };
-    const std::string notRegular = "it is not a regular file";
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail(std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail(notRegular);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return fail(std::strerror(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(notRegular, fd);
+    const int fd = openRegularFile(path, st, why, maxSize);
+    if (fd < 0) return std::nullopt;
     const std::string tooLarge = "it is larger than " + sizeText(maxSize);
-    if (static_cast<uint64_t>(st.st_size) > maxSize) return fail(tooLarge, fd);
     std::string data;
     prefault(data, static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
     // The size is a hint only: the file may grow or shrink while it is read.

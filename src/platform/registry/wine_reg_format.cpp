@@ -31,7 +31,10 @@ void touchKey(Key& key, uint64_t modif) {
 
 int compareNames(std::u16string_view a, std::u16string_view b) {
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    // Names compared mostly share their start (siblings in Wine's order): equal units fold alike.
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    for (; i < n; ++i) {
         const char16_t x = foldUnit(a[i]), y = foldUnit(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }

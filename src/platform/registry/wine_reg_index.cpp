@@ -1,6 +1,8 @@
 #include "platform/registry/wine_reg_index.h"
 
+#include <string.h>  // memrchr
 #include <algorithm>
+
 #include <cstring>
 
 #include "platform/registry/wine_reg_escape.h"
@@ -29,24 +31,61 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
     return i;
 }
 
+// How many line breaks text holds, eight bytes at a time.
+size_t countLineBreaks(std::string_view text) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kBreaks = 0x0a0a0a0a0a0a0a0aULL;
+    size_t count = 0, i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, text.data() + i, 8);
+        x ^= kBreaks;  // a zero byte for each line break
+        // The top bit of each byte that is zero, and of no other.
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<size_t>(__builtin_popcountll(zero));
+    }
+    for (; i < text.size(); ++i) count += text[i] == '\n';
+    return count;
+}
+
+// Whether a key name holds neither a backslash nor a byte outside ASCII, eight bytes at a time:
+// then it stands for itself, as one name.
+bool plainName(std::string_view name) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    constexpr uint64_t kBackslashes = 0x5c5c5c5c5c5c5c5cULL;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, name.data() + i, 8);
+        const uint64_t b = x ^ kBackslashes;
+        if ((x & kHigh) || ((b - kOnes) & ~b & kHigh)) return false;
+    }
+    for (; i < name.size(); ++i)
+        if (name[i] == '\\' || static_cast<unsigned char>(name[i]) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 WineRegIndex::WineRegIndex() {
     keys_.emplace_back();
 }
 
-WineRegIndex::WineRegIndex(std::string text) : text_(std::move(text)) {
+WineRegIndex::WineRegIndex(std::string text) : owned_(std::move(text)) {
+    keys_.emplace_back();
+    scan();
+}
+
+WineRegIndex::WineRegIndex(GuardedMapping file) : mapped_(std::move(file)) {
     keys_.emplace_back();
     scan();
 }
 
 WineRegIndex::WineRegIndex(const Tree& tree, std::string text, const std::vector<Section>& sections)
-    : text_(std::move(text)), isRegistry_(true), relativeTo_(tree.relativeTo()) {
+    : owned_(std::move(text)), isRegistry_(true), relativeTo_(tree.relativeTo()) {
     keys_.emplace_back();
     for (KeyId id = 1; id < tree.keyCount(); ++id) addKey(tree.key(id).parent, tree.key(id).name);
     for (KeyId id = 0; id < tree.keyCount(); ++id) {
         const Key& k = tree.key(id);
-        keys_[id].link = k.link;
         if (!k.subkeys.empty()) {
             keys_[id].subkeys = static_cast<uint32_t>(subkeyLists_.size());
             subkeyLists_.push_back(k.subkeys);
@@ -56,20 +95,65 @@ WineRegIndex::WineRegIndex(const Tree& tree, std::string text, const std::vector
 }
 
 void WineRegIndex::scan() {
-    LineReader lines(text_);
+    LineReader lines(text());
     error_ = readFileHeader(lines);
     if (!error_.empty()) return;
     isRegistry_ = true;
+    const std::string_view text = this->text();
+    const size_t n = text.size();
     // Room for what files as Wine writes them hold (a key for every 60 bytes or more, names a
     // third of the text), so that nothing is copied as it grows; pages never touched cost nothing.
-    keys_.reserve(text_.size() / 60 + 16);
-    sections_.reserve(text_.size() / 60 + 16);
-    names_.reserve(text_.size() / 3);
+    keys_.reserve(n / 60 + 16);
+    sections_.reserve(n / 60 + 16);
+    names_.reserve(n / 3);
+
+    // Every line that holds a NUL byte; the header line is read as the reader reads it.
+    const size_t afterHeader = lines.position();
+    for (size_t at = afterHeader; at < n;) {
+        const void* nul = std::memchr(text.data() + at, 0, n - at);
+        if (!nul) break;
+        const size_t hit = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+        const void* nl = ::memrchr(text.data(), '\n', hit);
+        const size_t start = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : 0;
+        addProblem(lineOf(start), kNulByte);
+        const void* next = std::memchr(text.data() + hit, '\n', n - hit);
+        at = next ? static_cast<size_t>(static_cast<const char*>(next) - text.data()) + 1 : n;
+    }
+
+    // The lines before the first key line, each read: the relative-to line is among them, and
+    // values there belong to no key (their hex data continues nowhere).
+    size_t firstKey = n;
+    std::string_view line;
+    bool nul = false;
+    while (lines.next(line, nul)) {
+        const std::string_view rest = afterBlanks(line);
+        if (rest.empty()) continue;
+        switch (rest[0]) {
+            case '[':
+                firstKey = lines.lineStart();
+                break;
+            case '@':
+            case '"':
+                addProblem(lines.number(), kValueOutsideKey);
+                break;
+            case '#':
+                break;
+            case ';': {
+                constexpr std::string_view kRelative = ";; All keys relative to ";
+                if (!relativeTo_ && rest.substr(0, kRelative.size()) == kRelative)
+                    relativeTo_ = std::string(rest.substr(kRelative.size()));
+                break;
+            }
+            default:
+                addProblem(lines.number(), kNotALine);
+                break;
+        }
+        if (firstKey != n) break;
+    }
+    exactAt_ = firstKey;
 
     KeyId key = kNoKey;
     uint32_t open = kNone;  // the section being read
-    bool seenKey = false;
-    bool continued = false;  // the line before goes on in this one (hex data)
     // The last key line, and for each of its components the offset past its separator and the
     // key it leads to: files come sorted, so a key line mostly begins as the one before, and the
     // components within the bytes both share need no second look.
@@ -78,98 +162,138 @@ void WineRegIndex::scan() {
     std::vector<std::pair<size_t, KeyId>> lastParts;
     std::vector<size_t> ends;
     std::u16string scratch;
-    auto problem = [&](std::string_view what) { problems_.push_back({lines.number(), std::string(what)}); };
+    size_t nextNul = 0;  // the first NUL byte at or after the line looked at, or n
+    // A key line is a "[" after nothing but blanks at the start of a line that continues no hex
+    // data.
+    for (size_t pos = firstKey; pos < n;) {
+        const void* bracket = std::memchr(text.data() + pos, '[', n - pos);
+        if (!bracket) break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(bracket) - text.data());
+        pos = at + 1;
+        size_t start = at;
+        while (start > 0 && text[start - 1] != '\n' && isSpace(text[start - 1])) --start;
+        if ((start > 0 && text[start - 1] != '\n') || continuesData(start)) continue;
 
+        const void* nl = std::memchr(text.data() + at, '\n', n - at);
+        const size_t lineEnd = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) : n;
+        const size_t next = nl ? lineEnd + 1 : n;
+        pos = next;
+        std::string_view rest = text.substr(at, lineEnd - at);
+        if (nextNul < at) {
+            const void* nul = std::memchr(text.data() + at, 0, n - at);
+            nextNul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text.data()) : n;
+        }
+        if (nextNul < lineEnd) rest = rest.substr(0, nextNul - at);
+        while (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+
+        if (open != kNone) sections_[open].end = static_cast<uint32_t>(start);
+        open = kNone;
+        if (!orphans_.empty() && orphans_.back().second == kNone)
+            orphans_.back().second = static_cast<uint32_t>(start);
+        const size_t common = commonPrefix(rest, lastLine);
+        size_t kept = 0;
+        // Only components the last line ended with a separator are shared: a key line that
+        // repeats the one before (or goes past its "]") reads its last component again.
+        while (kept < lastParts.size() && lastParts[kept].first <= common &&
+               lastParts[kept].first <= lastClose)
+            ++kept;
+        const size_t from = kept ? lastParts[kept - 1].first : 1;
+        // Mostly what follows the shared components is one plain ASCII name up to the "]".
+        size_t close = 0;
+        if (const void* end = std::memchr(rest.data() + from, ']', rest.size() - from)) {
+            close = static_cast<size_t>(static_cast<const char*>(end) - rest.data());
+            if (plainName(rest.substr(from, close - from))) {
+                lastParts.resize(kept);
+                key = kept ? lastParts.back().second : kRootKey;
+                if (close > from) {
+                    scratch.resize(close - from);
+                    for (size_t k = from; k < close; ++k) scratch[k - from] = static_cast<char16_t>(rest[k]);
+                    key = addSubkey(key, scratch);
+                }
+                lastParts.emplace_back(close + 1, key);
+                lastLine = rest;
+                lastClose = close;
+                open = addSection(key, static_cast<uint32_t>(next));
+                exactAt_ = next;
+                exactContinued_ = false;
+                exactInKey_ = true;
+                continue;
+            }
+        }
+        ends.clear();
+        if (!splitKeyLine(rest, from, ends, close)) {
+            addProblem(lineOf(start), kBadKeyLine);
+            key = kNoKey;
+            orphans_.emplace_back(static_cast<uint32_t>(next), kNone);
+        } else {
+            lastParts.resize(kept);
+            key = kept ? lastParts.back().second : kRootKey;
+            size_t begin = from;
+            for (size_t end : ends) {
+                const size_t stop = end == close + 1 ? close : end - 2;
+                forEachPartOf(rest.substr(begin, stop - begin), scratch,
+                              [&](std::u16string_view part) { key = addSubkey(key, part); });
+                lastParts.emplace_back(end, key);
+                begin = end;
+            }
+            lastLine = rest;
+            lastClose = close;
+            open = addSection(key, static_cast<uint32_t>(next));
+        }
+        exactAt_ = next;
+        exactContinued_ = false;
+        exactInKey_ = key != kNoKey;
+    }
+    if (open != kNone) sections_[open].end = static_cast<uint32_t>(n);
+    if (!orphans_.empty() && orphans_.back().second == kNone)
+        orphans_.back().second = static_cast<uint32_t>(n);
+    // Wine ends every file with a line break.
+    if (n > afterHeader && text.back() != '\n')
+        addProblem(lineOf(n), kCutOff);
+    else if (n == afterHeader && lines.cutOff())
+        addProblem(1, kCutOff);
+}
+
+bool WineRegIndex::continuesData(size_t start) {
+    if (start == exactAt_) return exactContinued_;
+    // Only a line with a backslash goes on in the next one; most key lines follow a blank line.
+    const std::string_view text = this->text();
+    if (start >= 2 && text[start - 2] == '\n') return false;
+    const void* nl = start >= 2 ? ::memrchr(text.data(), '\n', start - 1) : nullptr;
+    const size_t before = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : 0;
+    if (!std::memchr(text.data() + before, '\\', start - 1 - before)) return false;
+    // Read the lines from where it is known, as the reader would, up to this one.
+    LineReader lines(text.substr(exactAt_, start - exactAt_));
     std::string_view line;
     bool nul = false;
     while (lines.next(line, nul)) {
-        if (nul) problem(kNulByte);
-        if (continued) {
-            const LineCheck c = checkContinuationLine(line);
-            if (c == LineCheck::kBadData) problem(kBadValue);
-            continued = c == LineCheck::kContinued;
+        if (exactContinued_) {
+            exactContinued_ = checkContinuationLine(line) == LineCheck::kContinued;
             continue;
         }
         const std::string_view rest = afterBlanks(line);
-        if (rest.empty()) continue;
-        switch (rest[0]) {
-            case '[': {
-                if (open != kNone) sections_[open].end = static_cast<uint32_t>(lines.lineStart());
-                open = kNone;
-                seenKey = true;
-                const size_t common = commonPrefix(rest, lastLine);
-                size_t kept = 0;
-                // Only components the last line ended with a separator are shared: a key line that
-                // repeats the one before (or goes past its "]") reads its last component again.
-                while (kept < lastParts.size() && lastParts[kept].first <= common &&
-                       lastParts[kept].first <= lastClose)
-                    ++kept;
-                const size_t from = kept ? lastParts[kept - 1].first : 1;
-                ends.clear();
-                size_t close = 0;
-                if (!splitKeyLine(rest, from, ends, close)) {
-                    problem(kBadKeyLine);
-                    key = kNoKey;
-                    break;
-                }
-                lastParts.resize(kept);
-                key = kept ? lastParts.back().second : kRootKey;
-                size_t begin = from;
-                for (size_t end : ends) {
-                    const size_t stop = end == close + 1 ? close : end - 2;
-                    forEachPartOf(rest.substr(begin, stop - begin), scratch,
-                                  [&](std::u16string_view part) { key = addSubkey(key, part); });
-                    lastParts.emplace_back(end, key);
-                    begin = end;
-                }
-                lastLine = rest;
-                lastClose = close;
-                open = addSection(key, static_cast<uint32_t>(lines.position()));
-                break;
-            }
-            case '@':
-            case '"':
-                if (key == kNoKey) {
-                    problem(kValueOutsideKey);
-                    break;
-                }
-                switch (checkValueLine(rest)) {
-                    case LineCheck::kBadName:
-                        problem(kBadValueName);
-                        break;
-                    case LineCheck::kBadData:
-                        problem(kBadValue);
-                        break;
-                    case LineCheck::kContinued:
-                        continued = true;
-                        break;
-                    case LineCheck::kRead:
-                        break;
-                }
-                break;
-            case '#':
-                if (key != kNoKey) {
-                    if (isLinkOption(rest))
-                        keys_[key].link = true;
-                    else if (rest.substr(0, 7) == "#class=" && malformedClass(rest))
-                        problem(kBadClass);
-                }
-                break;
-            case ';': {
-                constexpr std::string_view kRelative = ";; All keys relative to ";
-                if (!seenKey && !relativeTo_ && rest.substr(0, kRelative.size()) == kRelative)
-                    relativeTo_ = std::string(rest.substr(kRelative.size()));
-                break;
-            }
-            default:
-                problem(kNotALine);
-                break;
-        }
+        if (exactInKey_ && !rest.empty() && (rest[0] == '@' || rest[0] == '"'))
+            exactContinued_ = checkValueLine(rest) == LineCheck::kContinued;
     }
-    // Hex data continued past the last line is malformed, as the line it began in says.
-    if (continued) problem(kBadValue);
-    if (lines.cutOff()) problem(kCutOff);
-    if (open != kNone) sections_[open].end = static_cast<uint32_t>(text_.size());
+    exactAt_ = start;
+    return exactContinued_;
+}
+
+size_t WineRegIndex::lineOf(size_t offset) {
+    if (offset < lineAt_) lineAt_ = breaksBefore_ = 0;
+    breaksBefore_ += countLineBreaks(text().substr(lineAt_, offset - lineAt_));
+    lineAt_ = offset;
+    return breaksBefore_ + 1;
+}
+
+void WineRegIndex::addProblem(size_t line, std::string_view what) {
+    auto rank = [](std::string_view w) { return w == kNulByte ? 0 : w == kCutOff ? 2 : 1; };
+    const int r = rank(what);
+    auto at = problems_.end();
+    while (at != problems_.begin() &&
+           (std::prev(at)->line > line || (std::prev(at)->line == line && rank(std::prev(at)->what) > r)))
+        --at;
+    problems_.insert(at, {line, std::string(what)});
 }
 
 KeyId WineRegIndex::addKey(KeyId parent, std::u16string_view name) {
@@ -221,34 +345,84 @@ KeyId WineRegIndex::findSubkey(KeyId parent, std::u16string_view name) const {
 }
 
 const std::vector<Value>& WineRegIndex::values(KeyId id) {
-    IndexedKey& k = keys_[id];
-    if (k.values != kNone) return values_[k.values];
+    if (keys_[id].values == kNone) readKey(id);
+    return values_[keys_[id].values];
+}
+
+bool WineRegIndex::isLink(KeyId id) {
+    if (keys_[id].values == kNone) readKey(id);
+    return keys_[id].link;
+}
+
+void WineRegIndex::readKey(KeyId id) {
     std::vector<Value> read;
-    for (uint32_t s = k.firstSection; s != kNone; s = sections_[s].next) {
-        LineReader lines(
-            std::string_view(text_).substr(sections_[s].begin, sections_[s].end - sections_[s].begin));
+    bool link = false;
+    for (uint32_t s = keys_[id].firstSection; s != kNone; s = sections_[s].next) {
+        const uint32_t begin = sections_[s].begin;
+        LineReader lines(text().substr(begin, sections_[s].end - begin));
+        // The NUL bytes are known already.
+        auto problem = [&](std::string_view what) { addProblem(lineOf(begin) - 1 + lines.number(), what); };
         std::string_view line;
         bool nul = false;
         while (lines.next(line, nul)) {
             const std::string_view rest = afterBlanks(line);
-            if (rest.empty() || (rest[0] != '@' && rest[0] != '"')) continue;
-            Value v;
-            switch (parseValueLine(rest, lines, v, nullptr)) {
-                case ValueLine::kBadName:
-                    continue;
-                case ValueLine::kBadData:
-                    v.type = 0;
-                    v.data.clear();
+            if (rest.empty()) continue;
+            switch (rest[0]) {
+                case '@':
+                case '"': {
+                    Value v;
+                    switch (parseValueLine(rest, lines, v, nullptr)) {
+                        case ValueLine::kBadName:
+                            problem(kBadValueName);
+                            continue;
+                        case ValueLine::kBadData:
+                            problem(kBadValue);
+                            v.type = 0;
+                            v.data.clear();
+                            break;
+                        case ValueLine::kRead:
+                            break;
+                    }
+                    setValueIn(read, std::move(v));
                     break;
-                case ValueLine::kRead:
+                }
+                case '#':
+                    if (isLinkOption(rest))
+                        link = true;
+                    else if (rest.substr(0, 7) == "#class=" && malformedClass(rest))
+                        problem(kBadClass);
+                    break;
+                case ';':
+                    break;
+                default:
+                    problem(kNotALine);
                     break;
             }
-            setValueIn(read, std::move(v));
         }
     }
-    k.values = static_cast<uint32_t>(values_.size());
+    keys_[id].link = link;
+    keys_[id].values = static_cast<uint32_t>(values_.size());
     values_.push_back(std::move(read));
-    return values_.back();
+}
+
+void WineRegIndex::checkEveryLine() {
+    for (KeyId id = 0; id < keys_.size(); ++id)
+        if (keys_[id].values == kNone) readKey(id);
+    for (const auto& [begin, end] : orphans_) {
+        LineReader lines(text().substr(begin, end - begin));
+        std::string_view line;
+        bool nul = false;
+        while (lines.next(line, nul)) {
+            const std::string_view rest = afterBlanks(line);
+            if (rest.empty()) continue;
+            const char c = rest[0];
+            if (c == '@' || c == '"')
+                addProblem(lineOf(begin) - 1 + lines.number(), kValueOutsideKey);
+            else if (c != '#' && c != ';')
+                addProblem(lineOf(begin) - 1 + lines.number(), kNotALine);
+        }
+    }
+    orphans_.clear();
 }
 
 const Value* WineRegIndex::findValue(KeyId id, std::u16string_view name) {

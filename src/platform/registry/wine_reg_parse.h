@@ -67,6 +67,17 @@ bool splitKeyLine(std::string_view s, size_t from, std::vector<size_t>& ends, si
 template <typename Part>
 void forEachPartOf(std::string_view component, std::u16string& scratch, Part part) {
     scratch.clear();
+    // Most components are plain ASCII: one part, the component itself.
+    size_t plain = 0;
+    while (plain < component.size() && component[plain] != '\\' &&
+           static_cast<unsigned char>(component[plain]) - 1u < 0x7Fu)
+        ++plain;
+    if (plain == component.size()) {
+        scratch.resize(plain);
+        for (size_t k = 0; k < plain; ++k) scratch[k] = static_cast<char16_t>(component[k]);
+        if (plain) part(std::u16string_view(scratch));
+        return;
+    }
     size_t i = 0;
     parseEscaped(component, i, 0, scratch);
     size_t from = 0;

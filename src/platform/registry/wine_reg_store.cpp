@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/files/file_replacement.h"
+#include "platform/files/guarded_mapping.h"
 #include "platform/files/whole_file.h"
 #include "platform/registry/key_path.h"
 #include "platform/registry/wine_reg_escape.h"
@@ -123,14 +124,29 @@ void WineRegStore::load() {
     parsed_.reset();
     rootParts_.clear();
     readable_ = false;
-    stamp_ = fileStampOf(path_);
     std::string why;
-    std::optional<std::string> text = readRegularFile(path_, nullptr, &why, kMaxFileSize);
-    if (!text) {
-        readError_ = path_ + " cannot be read: " + why;
-        return;
+    // Looked at in place; a file cut short while it is read is read again, and after a few tries
+    // copied, which nothing can cut.
+    std::optional<winereg::WineRegIndex> read;
+    for (int attempt = 0; attempt < 3 && (!read || read->cut()); ++attempt) {
+        stamp_ = fileStampOf(path_);
+        std::optional<GuardedMapping> file = mapRegularFile(path_, nullptr, &why, kMaxFileSize);
+        if (!file) {
+            readError_ = path_ + " cannot be read: " + why;
+            return;
+        }
+        read.emplace(std::move(*file));
     }
-    winereg::WineRegIndex index(std::move(*text));
+    if (read->cut()) {
+        stamp_ = fileStampOf(path_);
+        std::optional<std::string> text = readRegularFile(path_, nullptr, &why, kMaxFileSize);
+        if (!text) {
+            readError_ = path_ + " cannot be read: " + why;
+            return;
+        }
+        read.emplace(std::move(*text));
+    }
+    winereg::WineRegIndex& index = *read;
     if (!index.isRegistry()) {
         readError_ = path_ + " is not a Wine registry file: " + index.error();
         return;
@@ -144,6 +160,12 @@ void WineRegStore::load() {
     }
 }
 
+bool WineRegStore::cutMeanwhile() {
+    if (!index_.cut()) return false;
+    load();
+    return true;
+}
+
 void WineRegStore::refresh() {
     if (!(fileStampOf(path_) == stamp_)) load();
 }
@@ -153,7 +175,7 @@ bool WineRegStore::readable() const {
 }
 
 bool WineRegStore::writable() const {
-    return writeRefusal().empty();
+    return writeRefusal(true).empty();
 }
 
 winereg::Tree* WineRegStore::fullTree() const {
@@ -164,9 +186,11 @@ winereg::Tree* WineRegStore::fullTree() const {
     return &parsed_->tree;
 }
 
-std::string WineRegStore::writeRefusal() const {
+std::string WineRegStore::writeRefusal(bool everyLine) const {
     if (!readable_) return readError_;
-    const std::vector<winereg::Problem>& problems = index_.problems();
+    // The index has read the lines of the keys asked for; before a write every line is read.
+    if (everyLine) fullTree();
+    const std::vector<winereg::Problem>& problems = parsed_ ? parsed_->problems : index_.problems();
     if (!problems.empty()) {
         const winereg::Problem& p = problems.front();
         std::string why = path_ + ": line " + std::to_string(p.line) + " " + p.what;
@@ -183,7 +207,7 @@ std::string WineRegStore::writeRefusal() const {
 }
 
 std::string WineRegStore::problem() const {
-    return writeRefusal();
+    return writeRefusal(false);
 }
 
 bool WineRegStore::validHandle(KeyHandle key) const {
@@ -219,7 +243,7 @@ std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view p
     int hops = 0;
     const std::u16string units = winereg::utf8ToUtf16(path);
     const KeyId id = walk(kRootKey, keyPathParts<char16_t>(units), 0, hops);
-    if (id == kNoKey) return std::nullopt;
+    if (id == kNoKey || cutMeanwhile()) return std::nullopt;
     return handleOf(id);
 }
 
@@ -244,6 +268,7 @@ std::vector<RegValue> WineRegStore::values(KeyHandle key) {
     std::vector<RegValue> out;
     if (!validHandle(key)) return out;
     const std::vector<winereg::Value>& vals = index_.values(idOf(key));
+    if (cutMeanwhile()) return out;
     out.reserve(vals.size());
     for (const winereg::Value& v : vals) out.push_back(toRegValue(v));
     return out;
@@ -252,7 +277,7 @@ std::vector<RegValue> WineRegStore::values(KeyHandle key) {
 std::optional<RegValue> WineRegStore::value(KeyHandle key, std::string_view name) {
     if (!validHandle(key)) return std::nullopt;
     const winereg::Value* v = index_.findValue(idOf(key), winereg::utf8ToUtf16(name));
-    if (!v) return std::nullopt;
+    if (!v || cutMeanwhile()) return std::nullopt;
     return toRegValue(*v);
 }
 
@@ -279,7 +304,7 @@ int WineRegStore::save(winereg::Tree& tree) {
 
 int WineRegStore::setValue(KeyHandle key, const RegValue& value) {
     if (!validHandle(key)) return kErrorInvalidParameter;
-    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    if (!writeRefusal(true).empty()) return kErrorAccessDenied;
     winereg::Value v;
     v.name = winereg::utf8ToUtf16(value.name);
     if (v.name.size() > kMaxValueName) return kErrorInvalidParameter;
@@ -297,8 +322,10 @@ int WineRegStore::deleteValue(KeyHandle key, std::string_view name) {
     if (!validHandle(key)) return kErrorInvalidParameter;
     const KeyId id = idOf(key);
     const std::u16string wname = winereg::utf8ToUtf16(name);
-    if (!index_.findValue(id, wname)) return kErrorFileNotFound;
-    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    const bool found = index_.findValue(id, wname);
+    if (cutMeanwhile()) return kErrorLockViolation;
+    if (!found) return kErrorFileNotFound;
+    if (!writeRefusal(true).empty()) return kErrorAccessDenied;
     winereg::Tree* tree = fullTree();
     if (!tree) return kErrorAccessDenied;
     tree->deleteValue(id, wname);
@@ -317,6 +344,7 @@ int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
         const KeyId sub = index_.findSubkey(id, parts[i]);
         if (sub == kNoKey) break;
         id = index_.isLink(sub) ? followLink(sub, hops) : sub;
+        if (cutMeanwhile()) return kErrorLockViolation;
         if (id == kNoKey) return kErrorFileNotFound;  // a link whose target is not in this file
     }
     if (i == parts.size()) {
@@ -325,7 +353,7 @@ int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
     }
     for (size_t j = i; j < parts.size(); ++j)
         if (parts[j].size() > kMaxKeyName) return kErrorInvalidParameter;
-    if (!writeRefusal().empty()) return kErrorAccessDenied;
+    if (!writeRefusal(true).empty()) return kErrorAccessDenied;
     winereg::Tree* found = fullTree();
     if (!found) return kErrorAccessDenied;
     winereg::Tree& tree = *found;

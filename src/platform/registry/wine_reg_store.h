@@ -1,9 +1,9 @@
 // One Wine text registry file (system.reg, user.reg, userdef.reg) as a RegistryStore.
 //
-// The file is read into memory whole and indexed (wine_reg_index.h): opening costs one pass over
-// its bytes, and a key's values are read when first asked for. It is read again when its size,
-// modification time or inode changes. A private copy and not a mapping of the file, so that a
-// file cut short by someone else in the meantime cannot fault a read. A write parses the whole
+// The file is mapped and indexed (wine_reg_index.h): opening looks at its key lines only, and a
+// key's values are read when first asked for. It is read again when its size, modification time
+// or inode changes, and when someone else cuts it short while it is mapped (guarded_mapping.h:
+// such a read gets zeros, never a fault). A write parses the whole
 // text into a tree (wine_reg_parse.h), changes it, writes it and indexes what was written. Names and string
 // data are UTF-8 at this boundary and UTF-16 inside, as in Wine. Keys marked "#link" are followed through
 // their SymbolicLinkValue when a path is opened, as wineserver does (for example
@@ -12,6 +12,8 @@
 // Writes go to a new file beside the old one, which is then renamed over it. They are refused
 // (status 5) while a wineserver runs for the prefix, since it would overwrite the file when it
 // exits, and when the file holds lines that could not be read, since saving would drop them.
+// Before a write every line is read; until then the problems named are those of the lines read
+// (wine_reg_index.h), and a problem found in a key's lines is named from then on.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,9 @@ class WineRegStore : public RegistryStore {
 
   private:
     void load();
+    // True when the file was cut short since it was looked at, and so read again: what the
+    // operation read is not to be handed out (its handles are stale now).
+    bool cutMeanwhile();
     bool validHandle(KeyHandle key) const;
     KeyHandle handleOf(winereg::KeyId id) const { return (uint64_t{generation_} << 32) | id; }
     // The whole file as a tree with the index's key ids, parsed for the first write after a load
@@ -60,8 +65,9 @@ class WineRegStore : public RegistryStore {
                         int& hops);
     winereg::KeyId followLink(winereg::KeyId link, int& hops);
     RegValue toRegValue(const winereg::Value& v) const;
-    // Why a write would be refused now; "" when it would not.
-    std::string writeRefusal() const;
+    // Why a write would be refused now; "" when it would not. everyLine: reads every line of the
+    // file first (a write does), else names only the problems of the lines read so far.
+    std::string writeRefusal(bool everyLine) const;
     // Writes tree to disk and indexes it; on failure re-reads the file so that memory matches it
     // again.
     int save(winereg::Tree& tree);

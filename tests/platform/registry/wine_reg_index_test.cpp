@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,21 +23,32 @@ std::string slurp(const std::string& path) {
     return s.str();
 }
 
+bool sameProblem(const Problem& a, const Problem& b) {
+    return a.line == b.line && a.what == b.what;
+}
+
 // The index of text against the tree the parser makes of it: the same keys under the same ids,
-// in the same order, with the same links and values.
+// in the same order, with the same links and values; the problems it knows are the parser's, in
+// its order, and once every line is read they are all of them.
 void expectSameAsParsed(const std::string& text, const std::string& what) {
     const ParseResult parsed = parseWineRegistry(text);
     WineRegIndex index(text);
     ASSERT_EQ(index.isRegistry(), parsed.isRegistry) << what;
     if (!parsed.isRegistry) return;
     EXPECT_EQ(index.relativeTo(), parsed.tree.relativeTo()) << what;
-    ASSERT_EQ(index.problems().size(), parsed.problems.size()) << what;
-    for (size_t i = 0; i < parsed.problems.size(); ++i) {
-        EXPECT_EQ(index.problems()[i].line, parsed.problems[i].line) << what;
-        EXPECT_EQ(index.problems()[i].what, parsed.problems[i].what) << what;
-    }
     const Tree& t = parsed.tree;
     ASSERT_EQ(index.keyCount(), t.keyCount()) << what;
+    auto knownProblemsAreTheParsers = [&] {
+        const auto& known = index.problems();
+        EXPECT_TRUE(std::includes(parsed.problems.begin(), parsed.problems.end(), known.begin(), known.end(),
+                                  [](const Problem& a, const Problem& b) { return a.line < b.line; }))
+            << what;
+        for (const Problem& p : known)
+            EXPECT_TRUE(std::any_of(parsed.problems.begin(), parsed.problems.end(),
+                                    [&](const Problem& q) { return sameProblem(p, q); }))
+                << what << ": line " << p.line << " " << p.what;
+    };
+    knownProblemsAreTheParsers();
     for (KeyId id = 0; id < t.keyCount(); ++id) {
         const Key& k = t.key(id);
         ASSERT_EQ(index.name(id), std::u16string_view(k.name)) << what << " key " << id;
@@ -51,6 +63,13 @@ void expectSameAsParsed(const std::string& text, const std::string& what) {
             EXPECT_EQ(values[i].data, k.values[i].data) << what << " key " << id;
         }
     }
+    knownProblemsAreTheParsers();
+    index.checkEveryLine();
+    ASSERT_EQ(index.problems().size(), parsed.problems.size()) << what;
+    for (size_t i = 0; i < parsed.problems.size(); ++i)
+        EXPECT_TRUE(sameProblem(index.problems()[i], parsed.problems[i]))
+            << what << ": line " << index.problems()[i].line << " " << index.problems()[i].what
+            << ", parsed line " << parsed.problems[i].line << " " << parsed.problems[i].what;
 }
 
 TEST(WineRegIndex, AgreesWithTheParserOnRealFiles) {

@@ -251,6 +251,14 @@ TEST_F(WineRegStoreFiles, AFileThatShrinksOrGrowsInPlaceIsReadAgain) {
     s.refresh();
     EXPECT_EQ(text(s, "grown", "V"), "yes\0"s);
     EXPECT_EQ(s.subkeyNames(*s.openKey("")).size(), 301u);
+    // Cut in place before a key's lines were read: they are past the file's end, which reads as
+    // nothing (no fault); the store reads the file again at once.
+    writeFile(file, big);
+    WineRegStore again(file.string());
+    writeFile(file, small);
+    EXPECT_FALSE(again.openKey("K2999"));
+    EXPECT_EQ(text(again, "K299", "v"), "299\0"s);
+    EXPECT_EQ(again.subkeyNames(*again.openKey("")).size(), 300u);
 }
 
 // Wine keeps the server's lock file in /tmp/.wine-<uid>/server-<dev>-<ino>/ for the prefix.
@@ -317,6 +325,29 @@ TEST_F(WineRegStoreFiles, RefusesWritesWhileWineserverRuns) {
         EXPECT_TRUE(s.writable()) << s.problem();
     }
     EXPECT_EQ(readFile(file), original);
+}
+
+TEST_F(WineRegStoreFiles, AKeysBadLinesAreNamedOnceReadAndAlwaysRefuseWrites) {
+    const fs::path file = dir_ / "system.reg";
+    const std::string content = "WINE REGISTRY Version 2\n\n[A] 0\n\"v\"=\"1\"\n\n[B] 0\n\"w\"=what\n";
+    writeFile(file, content);
+    WineRegStore s(file.string());
+    EXPECT_EQ(s.problem(), "");  // B's lines are not read yet
+    EXPECT_EQ(text(s, "A", "v"), "1\0"s);
+    EXPECT_EQ(s.problem(), "");
+    const auto b = s.openKey("B");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(s.value(*b, "w")->type, REG_NONE);
+    EXPECT_EQ(s.problem(),
+              file.string() +
+                  ": line 7 holds a malformed value; changes are refused, since saving would drop "
+                  "what could not be read");
+    // A write reads every line first, whether the damaged key was read or not.
+    WineRegStore fresh(file.string());
+    EXPECT_FALSE(fresh.writable());
+    EXPECT_EQ(fresh.setValue(*fresh.openKey("A"), {"v", REG_SZ, "2\0"s}), kErrorAccessDenied);
+    EXPECT_NE(fresh.problem().find("line 7"), std::string::npos);
+    EXPECT_EQ(readFile(file), content);
 }
 
 TEST_F(WineRegStoreFiles, BadFilesAreNeverWritten) {
