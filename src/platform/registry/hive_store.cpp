@@ -240,15 +240,24 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
                                                            size_t& matched, size_t from, uint32_t start) {
     matched = from;
     if (!reader_) return std::nullopt;
+    auto joined = [&](size_t count) {
+        std::string path;
+        for (size_t i = 0; i < count; ++i) {
+            if (i) path += '\\';
+            path += parts[i];
+        }
+        return path;
+    };
     uint32_t node = from ? start : reader_->root();
     for (; matched < parts.size(); ++matched) {
+        // The parent of the key sought: its subkeys are often opened one after another.
+        if (matched + 1 == parts.size() && matched > from) paths_.try_emplace(joined(matched), node);
         uint32_t child = 0;
         std::string why;
         regf::upcasedUnits(parts[matched], upcased_);
         const auto outcome = reader_->findSubkey(node, upcased_, child, why);
         if (outcome == regf::Lookup::Damaged) {
-            std::string path;
-            for (size_t i = 0; i < matched; ++i) path += (i ? "\\" : "") + std::string(parts[i]);
+            const std::string path = joined(matched);
             opened_.try_emplace(node + kHandleBase, path.empty() ? "\\" : path);
             noteDamage(node + kHandleBase, why);
         }
@@ -257,11 +266,7 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
     }
     const bool named = opened_.count(node + kHandleBase);
     if (!named || matched == parts.size()) {
-        std::string path;
-        for (size_t i = 0; i < matched; ++i) {
-            if (i) path += '\\';
-            path += parts[i];
-        }
+        std::string path = joined(matched);
         if (matched == parts.size()) paths_.try_emplace(path, node);
         if (!named) opened_.emplace(node + kHandleBase, path.empty() ? "\\" : std::move(path));
     }
