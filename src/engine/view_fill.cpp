@@ -94,14 +94,19 @@ std::string& ViewFill::StrCVar(std::string& s) {
 }
 
 std::string ViewFill::GetD(int j, const std::string& keyPath) {
+    RowKey row(state_.computer, keyPath);
+    return GetD(j, row);
+}
+
+std::string ViewFill::GetD(int j, RowKey& row) {
     std::string spec = PlDat(j);
     StrCVar(spec);
     size_t q = spec.find("!?");
     const bool presence = q != std::string::npos;
     if (presence) spec.resize(q);
-    std::string v = GetRegValue(state_.computer, 0, keyPath, spec);
+    std::string v = row.value(spec);
     if ((!presence && v == kMissingKey) || v == "?") v.clear();
-    if (v.empty() && endsWith(column(j).Data, "!*")) v = j <= 1 ? rowVals_[0] : GetD(j - 1, keyPath);
+    if (v.empty() && endsWith(column(j).Data, "!*")) v = j <= 1 ? rowVals_[0] : GetD(j - 1, row);
     if (presence) {
         if (v == kMissingKey)
             v.clear();
@@ -412,6 +417,9 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
     rowVals_[0] = rowKeys_[r];
     int acc = 0;
     cache.reset();
+    // The row's key, found at its first cell and kept for the others.
+    std::optional<RowKey> row;
+    if (registryView) row.emplace(state_.computer, baseKey_ + "\\" + rowKeys_[r]);
     bool rejected = false;
     for (int k = 0; k < cols && !rejected; ++k) {
         const int c = colMap_[k];
@@ -420,8 +428,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
             continue;
         }
         if (c > 0) {
-            std::string a =
-                registryView ? GetD(c, baseKey_ + "\\" + rowKeys_[r]) : GetM(c, rowKeys_[r], cache);
+            std::string a = registryView ? GetD(c, *row) : GetM(c, rowKeys_[r], cache);
             ColumnDef& def = columns_[c];
             if (!def.Condition.empty()) {
                 auto replace = [this](std::string t) { return StrCVar(t); };

@@ -22,6 +22,8 @@
 
 namespace qorda {
 
+class RowKey;
+
 class MsiSummary;
 
 inline constexpr const char* kDefaultBaseKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -95,6 +97,7 @@ class ViewFill {
     void StrVVar(std::string& s) const;
     // The value of column j for the registry key at keyPath / for the file at path.
     std::string GetD(int j, const std::string& keyPath);
+    std::string GetD(int j, RowKey& row);
     std::string GetM(int j, const std::string& path, MsiSummary& cache);
 
   private:

@@ -153,6 +153,28 @@ std::string GetRegValue(const std::string& machine, uint32_t root, const std::st
     return regValueText(*v);
 }
 
+RowKey::RowKey(std::string machine, std::string keyPath)
+    : machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
+
+RowKey::~RowKey() = default;
+
+std::string RowKey::value(const std::string& valueSpec) {
+    // Only a plain value name reads from the row's own key.
+    if (valueSpec.find('\\') != std::string::npos) return GetRegValue(machine_, 0, keyPath_, valueSpec);
+    if (!opened_) {
+        opened_ = true;
+        Connection c = connect(machine_, 0, keyPath_);
+        reachable_ = c.computer != nullptr;
+        if (reachable_) key_ = c.computer->openKey(c.root, c.keyPath);
+        computer_ = std::move(c.computer);  // the key may need its computer alive
+    }
+    if (!reachable_) return {};
+    if (!key_) return std::string(kMissingKey);
+    auto v = key_->value(valueSpec == "@" ? std::string() : valueSpec);
+    if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
+    return regValueText(*v);
+}
+
 int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
                     const std::string& valueSpec, const std::string& expected, const std::string& newText) {
     Address a = resolveAddress(keyPath, valueSpec);

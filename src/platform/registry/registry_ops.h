@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,29 @@ uint32_t ResolveRoot(std::string& keyPath);
 // the value Y of HKCR\X whatever keyPath is. root 0 takes the root from the key path.
 std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
                         const std::string& valueSpec);
+
+// The key of one row of a view, for its cells: value(spec) gives what GetRegValue(machine, 0,
+// keyPath, spec) gives, but the key is found once, at the first cell that reads it, not once per
+// cell. A spec that names another key goes through GetRegValue. Keep one for one row only: it sees
+// the registry as it was when the key was opened.
+class RowKey {
+  public:
+    RowKey(std::string machine, std::string keyPath);
+    ~RowKey();
+    RowKey(const RowKey&) = delete;
+    RowKey& operator=(const RowKey&) = delete;
+
+    const std::string& keyPath() const { return keyPath_; }
+    std::string value(const std::string& valueSpec);
+
+  private:
+    std::string machine_;
+    std::string keyPath_;
+    bool opened_ = false;
+    bool reachable_ = false;
+    std::shared_ptr<Computer> computer_;
+    std::unique_ptr<RegistryKey> key_;
+};
 
 // Writes newText over the value only if it still reads as expected (an empty newText erases the
 // value). Status: 0; 3 when the computer cannot be reached; 2 when the key does not exist; 5

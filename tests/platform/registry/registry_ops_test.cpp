@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_test_support.h"
@@ -115,6 +117,13 @@ TEST_F(EdgePrefix, GetRegValueTextsAndMarkers) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetRegValue("", 0, c.key, c.spec), c.want) << c.key << " | " << c.spec;
+    // A row key, opened once and read cell after cell, gives the same.
+    std::map<std::string, std::unique_ptr<RowKey>> rows;
+    for (const auto& c : cases) {
+        auto& row = rows[c.key];
+        if (!row) row = std::make_unique<RowKey>("", c.key);
+        EXPECT_EQ(row->value(c.spec), c.want) << "row key " << c.key << " | " << c.spec;
+    }
 }
 
 TEST_F(EdgePrefix, GivenRootUsesThePathUnchanged) {
@@ -275,6 +284,7 @@ TEST(RegistryOps, UnreachableComputer) {
     resetComputers();
     std::vector<std::string> names(5), data(5);
     EXPECT_EQ(GetRegValue("nosuch", 0, "Software", "x"), "");
+    EXPECT_EQ(RowKey("nosuch", "Software").value("x"), "");
     EXPECT_EQ(PutRegValue("nosuch", 0, "Software", "x", "", "y"), 3);
     EXPECT_EQ(EnumRegKeys("nosuch", 0, "Software", names), 0);
     EXPECT_EQ(EnumRegValues("nosuch", 0, "Software", names, data), 0);
