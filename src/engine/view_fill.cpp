@@ -452,6 +452,8 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
     const bool registryView = state_.location.empty();
     int n = 0;
     MsiSummary cache;
+    int shownProgress = -1;
+    std::string shownCaption;
     for (int r = 1; r <= rowCount_; ++r) {
         if (!state_.computer.empty() || r % 10 == 0) {
             batch.reset();
@@ -475,7 +477,14 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
             shownKeys_[n] = rowKeys_[r];
             for (int k = 0; k < cols; ++k) grid_.setTextMatrix(n, k, rowCells_[k + 1]);
         }
-        ShowProgress(static_cast<int>(RoundHalfEven(r * 100.0 / rowCount_)));
+        // Said again only when the figure or the caption changed: reading it back from the
+        // caption costs more than a row's cells.
+        const int progress = static_cast<int>(RoundHalfEven(r * 100.0 / rowCount_));
+        if (progress != shownProgress || state_.caption != shownCaption) {
+            ShowProgress(progress);
+            shownProgress = progress;
+            shownCaption = state_.caption;
+        }
     }
     grid_.setRows(n + 1);
     return true;
