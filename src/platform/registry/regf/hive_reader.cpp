@@ -162,6 +162,10 @@ bool HiveReader::isKey(uint32_t off, std::string& why) {
 bool HiveReader::keyName(uint32_t key, StoredName& name, std::string& why) {
     Bytes nk;
     if (!record(key, "nk", kNkName, nk, why)) return false;
+    return nameOfKey(key, nk, name, why);
+}
+
+bool HiveReader::nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string& why) {
     const size_t len = le16(nk.data() + kNkNameLength);
     if (len > nk.size() - kNkName)
         return fail(why, "the name of the key at " + hexOffset(key) + " runs past the end of its cell");
@@ -256,7 +260,7 @@ bool HiveReader::subkeyName(uint32_t key, uint32_t child, StoredName& name, std:
     if (le32(nk.data() + kNkParent) != key || child == key || child == base_.rootCell)
         return fail(why, "the key at " + hexOffset(child) + " is listed as a subkey of " + hexOffset(key) +
                              " but is not one");
-    return keyName(child, name, why);
+    return nameOfKey(child, nk, name, why);
 }
 
 Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found,

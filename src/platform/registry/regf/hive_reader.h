@@ -69,6 +69,8 @@ class HiveReader {
     HiveReader(Bytes file, const BaseBlock& base) : file_(file), base_(base) {}
     bool binOf(uint32_t off, uint32_t& start, uint32_t& end, std::string& why);
     bool record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why);
+    // The name in the key record nk (read from the cell at key).
+    bool nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string& why);
     Lookup searchSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
     bool gatherList(uint32_t list, int depth, uint32_t limit, std::vector<uint32_t>& out, std::string& why);
 
