@@ -25,6 +25,10 @@ bool forEachKeyPathPart(std::basic_string_view<Char> path, Visit visit) {
 template <class Char>
 std::vector<std::basic_string_view<Char>> keyPathParts(std::basic_string_view<Char> path) {
     std::vector<std::basic_string_view<Char>> parts;
+    // One allocation, not one per doubling: paths are split for every key a view opens.
+    size_t separators = 0;
+    for (Char c : path) separators += c == Char('\\');
+    parts.reserve(separators + 1);
     forEachKeyPathPart(path, [&](std::basic_string_view<Char> part) {
         parts.push_back(part);
         return true;
