@@ -240,35 +240,46 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
                                                            size_t& matched, size_t from, uint32_t start) {
     matched = from;
     if (!reader_) return std::nullopt;
-    auto joined = [&](size_t count) {
-        std::string path;
+    // The first count parts joined by "\\": as they stand in the path, when they stand so.
+    std::string scratch;
+    auto joined = [&](size_t count) -> std::string_view {
+        if (count == 0) return {};
+        const char* begin = parts[0].data();
+        const char* end = parts[count - 1].data() + parts[count - 1].size();
+        size_t length = count - 1;
+        for (size_t i = 0; i < count; ++i) length += parts[i].size();
+        if (static_cast<size_t>(end - begin) == length) return {begin, length};
+        scratch.clear();
         for (size_t i = 0; i < count; ++i) {
-            if (i) path += '\\';
-            path += parts[i];
+            if (i) scratch += '\\';
+            scratch += parts[i];
         }
-        return path;
+        return scratch;
+    };
+    auto remember = [&](size_t count, uint32_t node) {
+        const std::string_view path = joined(count);
+        if (paths_.find(path) == paths_.end()) paths_.emplace(std::string(path), node);
     };
     uint32_t node = from ? start : reader_->root();
     for (; matched < parts.size(); ++matched) {
         // The parent of the key sought: its subkeys are often opened one after another.
-        if (matched + 1 == parts.size() && matched > from) paths_.try_emplace(joined(matched), node);
+        if (matched + 1 == parts.size() && matched > from) remember(matched, node);
         uint32_t child = 0;
         std::string why;
         regf::upcasedUnits(parts[matched], upcased_);
         const auto outcome = reader_->findSubkey(node, upcased_, child, why);
         if (outcome == regf::Lookup::Damaged) {
-            const std::string path = joined(matched);
+            const std::string path(joined(matched));
             opened_.try_emplace(node + kHandleBase, path.empty() ? "\\" : path);
             noteDamage(node + kHandleBase, why);
         }
         if (outcome != regf::Lookup::Found) break;
         node = child;
     }
-    const bool named = opened_.count(node + kHandleBase);
-    if (!named || matched == parts.size()) {
-        std::string path = joined(matched);
-        if (matched == parts.size()) paths_.try_emplace(path, node);
-        if (!named) opened_.emplace(node + kHandleBase, path.empty() ? "\\" : std::move(path));
+    if (matched == parts.size()) remember(matched, node);
+    if (!opened_.count(node + kHandleBase)) {
+        const std::string path(joined(matched));
+        opened_.emplace(node + kHandleBase, path.empty() ? "\\" : path);
     }
     return node + kHandleBase;
 }
