@@ -1,5 +1,7 @@
 #include "platform/registry/wine_reg_format.h"
 
+#include <cstring>
+
 #include <locale.h>
 #include <wctype.h>
 
@@ -33,6 +35,11 @@ int compareNames(std::u16string_view a, std::u16string_view b) {
     const size_t n = std::min(a.size(), b.size());
     // Names compared mostly share their start (siblings in Wine's order): equal units fold alike.
     size_t i = 0;
+    for (uint64_t x = 0, y = 0; i + 4 <= n; i += 4) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
     while (i < n && a[i] == b[i]) ++i;
     for (; i < n; ++i) {
         const char16_t x = foldUnit(a[i]), y = foldUnit(b[i]);

@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/registry/wine_reg_escape.h"
 #include "platform/registry/wine_reg_parse.h"
@@ -47,21 +50,43 @@ size_t countLineBreaks(std::string_view text) {
     return count;
 }
 
-// Whether a key name holds neither a backslash nor a byte outside ASCII, eight bytes at a time:
-// then it stands for itself, as one name.
-bool plainName(std::string_view name) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    constexpr uint64_t kBackslashes = 0x5c5c5c5c5c5c5c5cULL;
+// Whether the names of a key line up to its "]" are plain: ASCII, and every backslash one of a
+// pair (the separator), so that each name stands for itself. Eight bytes at a time.
+bool plainNames(std::string_view names) {
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
     size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
+    for (; i + 8 <= names.size(); i += 8) {
         uint64_t x;
-        std::memcpy(&x, name.data() + i, 8);
-        const uint64_t b = x ^ kBackslashes;
-        if ((x & kHigh) || ((b - kOnes) & ~b & kHigh)) return false;
+        std::memcpy(&x, names.data() + i, 8);
+        if (x & kHigh) return false;
     }
-    for (; i < name.size(); ++i)
-        if (name[i] == '\\' || static_cast<unsigned char>(name[i]) >= 0x80) return false;
-    return true;
+    for (; i < names.size(); ++i)
+        if (static_cast<unsigned char>(names[i]) >= 0x80) return false;
+    for (size_t at = 0;;) {
+        const void* b = std::memchr(names.data() + at, '\\', names.size() - at);
+        if (!b) return true;
+        at = static_cast<size_t>(static_cast<const char*>(b) - names.data());
+        if (at + 1 >= names.size() || names[at + 1] != '\\') return false;
+        at += 2;
+    }
+}
+
+// ASCII text as UTF-16 units into out.
+void widenAscii(std::string_view s, char16_t* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    for (; i + 8 <= s.size(); i += 8) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.data() + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, zero));
+    }
+#endif
+    for (; i < s.size(); ++i) out[i] = static_cast<char16_t>(s[i]);
 }
 
 }  // namespace
@@ -198,19 +223,23 @@ void WineRegIndex::scan() {
                lastParts[kept].first <= lastClose)
             ++kept;
         const size_t from = kept ? lastParts[kept - 1].first : 1;
-        // Mostly what follows the shared components is one plain ASCII name up to the "]".
+        // Mostly what follows the shared components is plain ASCII names, each ended by "\\\\"
+        // (an escaped backslash, the separator) and the last by the "]": taken as they stand.
         size_t close = 0;
         if (const void* end = std::memchr(rest.data() + from, ']', rest.size() - from)) {
             close = static_cast<size_t>(static_cast<const char*>(end) - rest.data());
-            if (plainName(rest.substr(from, close - from))) {
+            if (plainNames(rest.substr(from, close - from))) {
                 lastParts.resize(kept);
                 key = kept ? lastParts.back().second : kRootKey;
-                if (close > from) {
-                    scratch.resize(close - from);
-                    for (size_t k = from; k < close; ++k) scratch[k - from] = static_cast<char16_t>(rest[k]);
-                    key = addSubkey(key, scratch);
+                for (size_t begin = from;;) {
+                    const void* sep = std::memchr(rest.data() + begin, '\\', close - begin);
+                    const size_t stop =
+                        sep ? static_cast<size_t>(static_cast<const char*>(sep) - rest.data()) : close;
+                    if (stop > begin) key = addPlainSubkey(key, rest.substr(begin, stop - begin));
+                    begin = sep ? stop + 2 : close + 1;
+                    lastParts.emplace_back(begin, key);
+                    if (!sep) break;
                 }
-                lastParts.emplace_back(close + 1, key);
                 lastLine = rest;
                 lastClose = close;
                 open = addSection(key, static_cast<uint32_t>(next));
@@ -304,6 +333,32 @@ KeyId WineRegIndex::addKey(KeyId parent, std::u16string_view name) {
     names_.append(name);
     keys_.push_back(k);
     return static_cast<KeyId>(keys_.size() - 1);
+}
+
+KeyId WineRegIndex::addPlainSubkey(KeyId parent, std::string_view ascii) {
+    // Written where a new key's name goes, and kept there only if it is new.
+    const size_t at = names_.size();
+    names_.resize(at + ascii.size());
+    widenAscii(ascii, names_.data() + at);
+    const std::u16string_view name(names_.data() + at, ascii.size());
+    if (keys_[parent].subkeys == kNone) {
+        keys_[parent].subkeys = static_cast<uint32_t>(subkeyLists_.size());
+        subkeyLists_.emplace_back();
+    }
+    std::vector<KeyId>& subs = subkeyLists_[keys_[parent].subkeys];
+    const auto [place, found] = locateSubkey(subs, name, [this](KeyId id) { return this->name(id); });
+    if (found) {
+        names_.resize(at);
+        return subs[place];
+    }
+    IndexedKey k;
+    k.parent = parent;
+    k.nameAt = static_cast<uint32_t>(at);
+    k.nameLen = static_cast<uint32_t>(ascii.size());
+    keys_.push_back(k);
+    const KeyId id = static_cast<KeyId>(keys_.size() - 1);
+    subs.insert(subs.begin() + static_cast<ptrdiff_t>(place), id);
+    return id;
 }
 
 KeyId WineRegIndex::addSubkey(KeyId parent, std::u16string_view name) {

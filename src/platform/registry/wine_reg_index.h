@@ -80,6 +80,7 @@ class WineRegIndex {
 
     KeyId addKey(KeyId parent, std::u16string_view name);
     KeyId addSubkey(KeyId parent, std::u16string_view name);
+    KeyId addPlainSubkey(KeyId parent, std::string_view ascii);  // a name of ASCII, unescaped
     uint32_t addSection(KeyId key, uint32_t begin);
     void scan();
     // Whether the line that begins at start continues hex data of the lines before it.

@@ -110,6 +110,9 @@ TEST(WineRegIndex, KeyLinesAreTakenAsTheParserTakesThem) {
         "[A] 0\n\"a\\\"=hex:01,\\\n[B] 0\n",     // a name that never ends
         "[A] 0\n\"h\"=hex:01,\\",                // continued past the end
         "\"outside\"=hex:01,\\\n[B] 0\n",        // no key yet: nothing continues
+        // Names taken as they stand next to names with escapes: an escaped "]", separators
+        // doubled, last and first, a backslash that is no separator, a spelling again.
+        "[A\\\\B\\]C] 0\n[A\\\\B\\\\\\\\D] 0\n[A\\\\] 0\n[\\\\A\\\\E] 0\n[A\\x\\\\F] 0\n[A\\\\b\\\\D] 0\n",
         "[A\\\\B\\\\\\\\C] 0\n[a\\\\b\\\\D] 0\n[A\\\\B] 0\n[A\\\\Bc] 0\n[A\\\\x42\\\\C] 0\n[] "
         "0\n@=\"root\"\n",
         "[A\\\\B] 0\n\"v\"=\"1\"\n[A\\\\B] 0\n\"w\"=\"2\"\n[A\\\\B] 1\n",  // one key line again, and again
