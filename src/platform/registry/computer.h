@@ -30,6 +30,12 @@ class RegistryKey {
 
     // Subkey names and values in the order the registry enumerates them.
     virtual std::vector<std::string> subkeyNames() = 0;
+    // The first limit of them (all when there are fewer); a key may stop reading there.
+    virtual std::vector<std::string> firstSubkeyNames(size_t limit) {
+        std::vector<std::string> names = subkeyNames();
+        if (names.size() > limit) names.resize(limit);
+        return names;
+    }
     virtual std::vector<RegValue> values() = 0;
     // One value by name, letter case ignored ("" is the default value); nothing when absent.
     virtual std::optional<RegValue> value(std::string_view name) = 0;

@@ -305,6 +305,10 @@ std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path
 }
 
 std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
+    return firstSubkeyNames(key, SIZE_MAX);
+}
+
+std::vector<std::string> HiveStore::firstSubkeyNames(KeyHandle key, size_t limit) {
     replayIfPending();
     std::vector<std::string> names;
     uint32_t cell = 0;
@@ -312,7 +316,7 @@ std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
     std::vector<regf::StoredName> stored;
     std::vector<std::string> damaged;
     std::string why;
-    if (!reader_->subkeyNames(cell, stored, damaged, why)) {
+    if (!reader_->subkeyNames(cell, stored, damaged, why, limit)) {
         if (opened_.count(key)) noteDamage(key, why);
         return names;
     }

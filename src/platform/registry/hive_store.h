@@ -64,6 +64,7 @@ class HiveStore final : public RegistryStore {
 
     std::optional<KeyHandle> openKey(std::string_view path) override;
     std::vector<std::string> subkeyNames(KeyHandle key) override;
+    std::vector<std::string> firstSubkeyNames(KeyHandle key, size_t limit) override;
     std::vector<RegValue> values(KeyHandle key) override;
     std::optional<RegValue> value(KeyHandle key, std::string_view name) override;
 

@@ -33,6 +33,11 @@ class MountedKey : public RegistryKey {
         std::stable_sort(names.begin(), names.end(), LessNoCase{});
         return names;
     }
+    std::vector<std::string> firstSubkeyNames(size_t limit) override {
+        // Mounts below merge in sorted: only a key without them can stop early.
+        if (store_ && mountNames_.empty()) return store_->firstSubkeyNames(handle_, limit);
+        return RegistryKey::firstSubkeyNames(limit);
+    }
     std::vector<RegValue> values() override {
         return store_ ? store_->values(handle_) : std::vector<RegValue>{};
     }

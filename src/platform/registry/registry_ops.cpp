@@ -239,7 +239,7 @@ int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string
     auto key = c.computer->openKey(c.root, c.keyPath);
     if (!key) return 0;
     size_t count = 0;
-    for (auto& name : key->subkeyNames()) {
+    for (auto& name : key->firstSubkeyNames(bound)) {
         if (count >= bound || !fitsNameBuffer(name)) break;
         if (names.size() <= ++count) names.resize(count + 1);
         names[count] = std::move(name);

@@ -66,6 +66,12 @@ class RegistryStore {
     virtual std::optional<KeyHandle> openKey(std::string_view path) = 0;
     // Subkey names and values of a key in their stored order.
     virtual std::vector<std::string> subkeyNames(KeyHandle key) = 0;
+    // The first limit of them (all when there are fewer); a store may stop reading there.
+    virtual std::vector<std::string> firstSubkeyNames(KeyHandle key, size_t limit) {
+        std::vector<std::string> names = subkeyNames(key);
+        if (names.size() > limit) names.resize(limit);
+        return names;
+    }
     virtual std::vector<RegValue> values(KeyHandle key) = 0;
     // One value by name, letter case ignored; nothing when the key has no such value.
     virtual std::optional<RegValue> value(KeyHandle key, std::string_view name) = 0;

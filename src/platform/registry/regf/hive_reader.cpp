@@ -1,5 +1,6 @@
 #include "platform/registry/regf/hive_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qorda::regf {
@@ -232,13 +233,17 @@ bool HiveReader::subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::
 }
 
 bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
-                             std::string& why) {
+                             std::string& why, size_t limit) {
     names.clear();
     const std::vector<uint32_t>* list = nullptr;
     if (!subkeys(key, list, why)) return false;
-    names.reserve(list->size());
-    bool sorted = true;
+    names.reserve(std::min(limit, list->size()));
+    bool sorted = true, whole = true;
     for (uint32_t child : *list) {
+        if (names.size() == limit) {
+            whole = false;
+            break;
+        }
         StoredName name;
         if (!subkeyName(key, child, name, why)) {
             damaged.push_back(why);
@@ -248,7 +253,7 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
         if (sorted && !names.empty() && compareUpcased(names.back(), name) >= 0) sorted = false;
         names.push_back(name);
     }
-    subkeys_[key].sorted = sorted;
+    if (whole) subkeys_[key].sorted = sorted;  // of a part read, the order of the rest is not known
     return true;
 }
 

@@ -49,10 +49,10 @@ class HiveReader {
     bool subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::string& why);
     // The name of one of them, checked to be a subkey of key.
     bool subkeyName(uint32_t key, uint32_t child, StoredName& name, std::string& why);
-    // The names of all of them, in list order; one that cannot be read is left out and its reason
-    // added to damaged. False (with why) when the list itself cannot be read.
+    // The names of the first limit of them, in list order; one that cannot be read is left out and
+    // its reason added to damaged. False (with why) when the list itself cannot be read.
     bool subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
-                     std::string& why);
+                     std::string& why, size_t limit = SIZE_MAX);
     Lookup findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
 
     // The cell offsets of the key's values, in stored order.

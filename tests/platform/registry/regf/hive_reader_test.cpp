@@ -225,30 +225,37 @@ TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
         for (size_t i = 0; i < 8; ++i)
             std::swap(swapped[list + kListEntries + i], swapped[list + kListEntries + 32 + i]);
     }
+    // A listing cut short (limit 1) knows nothing of the order of the rest.
     for (const std::string* bytes : {&sorted, &swapped}) {
-        OpenedBytes listed(*bytes), fresh(*bytes);
-        ASSERT_TRUE(listed.reader && fresh.reader);
-        for (const char* parent : {"", "Many"}) {
-            SCOPED_TRACE(std::string(bytes == &sorted ? "sorted " : "swapped ") + parent);
-            uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
-            if (*parent)
-                key = child(*listed.reader, key, parent), freshKey = child(*fresh.reader, freshKey, parent);
-            std::vector<StoredName> names;
-            std::vector<std::string> damaged;
-            std::string why;
-            ASSERT_TRUE(listed.reader->subkeyNames(key, names, damaged, why)) << why;
-            EXPECT_TRUE(damaged.empty());
-            std::vector<std::string> order;
-            for (const StoredName& n : names) order.push_back(toUtf8(n));
-            std::vector<std::string> reversed(order.rbegin(), order.rend());
-            for (const auto* sequence : {&order, &reversed, &order}) {
-                for (const std::string& name : *sequence) {
-                    uint32_t a = 0, b = 0;
-                    const Lookup la = listed.reader->findSubkey(key, upcasedUnits(name), a, why);
-                    const Lookup lb = fresh.reader->findSubkey(freshKey, upcasedUnits(name), b, why);
-                    EXPECT_EQ(la, lb) << name;
-                    if (la == Lookup::Found && lb == Lookup::Found) {
-                        EXPECT_EQ(a, b) << name;
+        for (const size_t limit : {SIZE_MAX, size_t{1}}) {
+            OpenedBytes listed(*bytes), fresh(*bytes), all(*bytes);
+            ASSERT_TRUE(listed.reader && fresh.reader && all.reader);
+            for (const char* parent : {"", "Many"}) {
+                SCOPED_TRACE(std::string(bytes == &sorted ? "sorted " : "swapped ") + parent + " limit " +
+                             std::to_string(limit));
+                uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
+                if (*parent)
+                    key = child(*listed.reader, key, parent),
+                    freshKey = child(*fresh.reader, freshKey, parent);
+                std::vector<StoredName> names, first;
+                std::vector<std::string> damaged;
+                std::string why;
+                ASSERT_TRUE(all.reader->subkeyNames(key, names, damaged, why)) << why;
+                ASSERT_TRUE(listed.reader->subkeyNames(key, first, damaged, why, limit)) << why;
+                EXPECT_TRUE(damaged.empty());
+                EXPECT_EQ(first.size(), std::min(limit, names.size()));
+                std::vector<std::string> order;
+                for (const StoredName& n : names) order.push_back(toUtf8(n));
+                std::vector<std::string> reversed(order.rbegin(), order.rend());
+                for (const auto* sequence : {&order, &reversed, &order}) {
+                    for (const std::string& name : *sequence) {
+                        uint32_t a = 0, b = 0;
+                        const Lookup la = listed.reader->findSubkey(key, upcasedUnits(name), a, why);
+                        const Lookup lb = fresh.reader->findSubkey(freshKey, upcasedUnits(name), b, why);
+                        EXPECT_EQ(la, lb) << name;
+                        if (la == Lookup::Found && lb == Lookup::Found) {
+                            EXPECT_EQ(a, b) << name;
+                        }
                     }
                 }
             }
