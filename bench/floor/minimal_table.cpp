@@ -1,8 +1,8 @@
 // The floor of the desktop program's start-up (bench/startup, bench/compare): a Qt Widgets program
 // with a main window holding a 20-row table view, which ends as soon as the table has been painted
-// once, as qorda does under QORDA_EXIT_AFTER_FIRST_PAINT.
+// once, as qorda does under QORDA_EXIT_AFTER_FIRST_PAINT: both end when their table's paintEvent
+// has returned, so both pay for drawing their cells.
 #include <QApplication>
-#include <QEvent>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -12,15 +12,12 @@
 
 namespace {
 
-class ExitAfterPaint : public QObject {
+class ExitAfterPaint : public QTableView {
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            QObject::eventFilter(watched, event);
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-        return false;
+    void paintEvent(QPaintEvent* event) override {
+        QTableView::paintEvent(event);
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
 };
 
@@ -33,11 +30,9 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 20; ++r)
         for (int c = 0; c < 5; ++c)
             model.setItem(r, c, new QStandardItem(QString("Row %1 column %2").arg(r).arg(c)));
-    QTableView table;
+    ExitAfterPaint table;
     table.setModel(&model);
     window.setCentralWidget(&table);
-    ExitAfterPaint exitAfterPaint;
-    table.viewport()->installEventFilter(&exitAfterPaint);
     window.resize(900, 600);
     window.show();
     return app.exec();
