@@ -368,7 +368,7 @@ void KSFormWidget::present() {
     if (!presented_) {
         presented_ = true;
         applyingGeometry_ = true;
-        shell_.ensureShown();
+        shell_.showWhenFilled(*form_);
         QMdiArea* area = shell_.mdiArea();
         area->addSubWindow(this);
         shell_.widgets_.append(this);
@@ -461,7 +461,7 @@ void KSFormWidget::closeEvent(QCloseEvent* e) {
 
 void KSFormWidget::resizeEvent(QResizeEvent* e) {
     QMdiSubWindow::resizeEvent(e);
-    if (!form_ || !presented_ || applyingGeometry_) return;
+    if (!form_ || !presented_ || applyingGeometry_ || shell_.showing()) return;
     if (!isMinimized() && !isMaximized()) {
         form_->resizeTo(pixelsToTwips(width(), twipsX()), pixelsToTwips(height(), twipsY()));
     }
@@ -470,7 +470,8 @@ void KSFormWidget::resizeEvent(QResizeEvent* e) {
 
 void KSFormWidget::moveEvent(QMoveEvent* e) {
     QMdiSubWindow::moveEvent(e);
-    if (!form_ || !presented_ || applyingGeometry_ || isMinimized() || isMaximized()) return;
+    if (!form_ || !presented_ || applyingGeometry_ || shell_.showing() || isMinimized() || isMaximized())
+        return;
     form_->moveTo(pixelsToTwips(x(), twipsX()), pixelsToTwips(y(), twipsY()));
 }
 

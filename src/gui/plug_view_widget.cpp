@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +71,10 @@ PlugViewWidget::PlugViewWidget(QtUiHost& host, QWidget* parent)
     statusBar();  // there from the start, so that the workspace does not shrink under a fitted view
     connect(mdi_, &QMdiArea::subWindowActivated, this, &PlugViewWidget::onSubWindowActivated);
     host_.setDialogParent(this);
+    // A dialog of the first view's fill comes up over the main window, as it does later.
+    host_.setBeforeDialog([this] {
+        if (showPending_) ensureShown();
+    });
     host_.setAfterYield([this] { sync(); });
     host_.setStatusSink([this](const QString& text) { statusBar()->showMessage(text); });
     splash_ = std::make_unique<frmSplashWidget>(host_, host_.twipsPerPixelX());
@@ -85,6 +91,7 @@ PlugViewWidget::PlugViewWidget(QtUiHost& host, QWidget* parent)
 
 PlugViewWidget::~PlugViewWidget() {
     host_.setAfterYield({});
+    host_.setBeforeDialog({});
     host_.setStatusSink({});
     if (notifier_) notifier_->setEnabled(false);
     server_.close();
@@ -107,26 +114,27 @@ QAction* PlugViewWidget::addItem(QMenu* menu, const std::string& name, const QSt
 void PlugViewWidget::buildMenus() {
     PlugView& p = plug_;
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File "));
-    addItem(file, "OpenFile", "&Open a custom view ...", QKeySequence("Ctrl+O"),
+    addItem(file, "OpenFile", "&Open a custom view ...", QKeySequence(Qt::CTRL | Qt::Key_O),
             [&p] { p.openCustomView(); });
-    addItem(file, "EditCustom", "&Edit current view ...", QKeySequence("Ctrl+E"), [this, &p] {
+    addItem(file, "EditCustom", "&Edit current view ...", QKeySequence(Qt::CTRL | Qt::Key_E), [this, &p] {
         p.editCurrentView();
         // The edited caption is set after the refill.
         if (KSFormWidget* w = activeViewWidget()) w->mirror();
     });
-    addItem(file, "SaveAs", "&Save view as ...", QKeySequence("Ctrl+S"), [&p] { p.saveViewAs(); });
-    addItem(file, "mnuClose", "&Close", QKeySequence("Ctrl+Q"), [&p] { p.closeActive(); });
+    addItem(file, "SaveAs", "&Save view as ...", QKeySequence(Qt::CTRL | Qt::Key_S),
+            [&p] { p.saveViewAs(); });
+    addItem(file, "mnuClose", "&Close", QKeySequence(Qt::CTRL | Qt::Key_Q), [&p] { p.closeActive(); });
     file->addSeparator();
-    addItem(file, "OpenStd1", "&Locally Installed", QKeySequence("Ctrl+L"),
+    addItem(file, "OpenStd1", "&Locally Installed", QKeySequence(Qt::CTRL | Qt::Key_L),
             [&p] { p.openLocallyInstalled(); });
-    addItem(file, "OpenStd2", "&Registered Controls", QKeySequence("Ctrl+R"),
+    addItem(file, "OpenStd2", "&Registered Controls", QKeySequence(Qt::CTRL | Qt::Key_R),
             [&p] { p.openRegisteredControls(); });
-    addItem(file, "OpenStd3", "&Ini file as a matrix ...", QKeySequence("Ctrl+I"),
+    addItem(file, "OpenStd3", "&Ini file as a matrix ...", QKeySequence(Qt::CTRL | Qt::Key_I),
             [&p] { p.openIniMatrix(); });
-    addItem(file, "OpenStd4", "List installs on &Path ...", QKeySequence("Ctrl+P"),
+    addItem(file, "OpenStd4", "List installs on &Path ...", QKeySequence(Qt::CTRL | Qt::Key_P),
             [&p] { p.listInstallsOnPath(); });
     file->addSeparator();
-    addItem(file, "Connect", "Co&nnect to Computer ...     ", QKeySequence("Ctrl+N"),
+    addItem(file, "Connect", "Co&nnect to Computer ...     ", QKeySequence(Qt::CTRL | Qt::Key_N),
             [&p] { p.connectToComputer(); });
     file->addSeparator();
     addItem(file, "mnuExit", "E&xit  ", {}, [this] { close(); });
@@ -144,8 +152,8 @@ void PlugViewWidget::buildMenus() {
         if (KSForm* v = p.activeView()) v->DelkeyPressed();
     });
     del->setVisible(false);
-    addItem(editMenu_, "clip0", "&Select all", QKeySequence("Ctrl+A"), [&p] { p.selectAll(); });
-    addItem(editMenu_, "clip1", "&Copy ", QKeySequence("Ctrl+C"), [&p] { p.copy(); });
+    addItem(editMenu_, "clip0", "&Select all", QKeySequence(Qt::CTRL | Qt::Key_A), [&p] { p.selectAll(); });
+    addItem(editMenu_, "clip1", "&Copy ", QKeySequence(Qt::CTRL | Qt::Key_C), [&p] { p.copy(); });
     addItem(editMenu_, "clip2", "Open in E&xcel", {}, [&p] { p.openInExcel(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View "));
@@ -155,7 +163,8 @@ void PlugViewWidget::buildMenus() {
     addItem(view, "List1", "&Detailed list", QKeySequence(Qt::Key_F8), [&p] {
         p.listSwitch(1);
     })->setCheckable(true);
-    addItem(view, "mnuSort", "Toggle sort &order", QKeySequence("Ctrl+W"), [&p] { p.toggleSort(); });
+    addItem(view, "mnuSort", "Toggle sort &order", QKeySequence(Qt::CTRL | Qt::Key_W),
+            [&p] { p.toggleSort(); });
     view->addSeparator();
     addItem(view, "mnuMatch", "S&how Match column", {}, [&p] { p.matchSwitch(); })->setCheckable(true);
     addItem(view, "AutoMatch", "Set &Match list", {}, [&p] { p.setMatchList(); });
@@ -166,14 +175,16 @@ void PlugViewWidget::buildMenus() {
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     addItem(windowMenu_, "fit", "&Fit to table   ", QKeySequence(Qt::Key_F6), [&p] { p.fitToTable(); });
-    addItem(windowMenu_, "mnuWinMax", "&Maximize", QKeySequence("Ctrl+M"), [&p] { p.sizeSwitch(); });
+    addItem(windowMenu_, "mnuWinMax", "&Maximize", QKeySequence(Qt::CTRL | Qt::Key_M),
+            [&p] { p.sizeSwitch(); });
     addItem(windowMenu_, "WindowTile", "&Tile vertically", {}, [this] { tileVertically(); });
     windowMenu_->addSeparator();
     connect(windowMenu_, &QMenu::aboutToShow, this, &PlugViewWidget::fillWindowMenu);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addItem(help, "mnuHlp1", "&Command line parameters ..", {}, [&p] { p.DispHlp(); });
-    addItem(help, "mnuAbout", "&About ..", QKeySequence("Ctrl+F1"), [this] { splash_->showAbout(); });
+    addItem(help, "mnuAbout", "&About ..", QKeySequence(Qt::CTRL | Qt::Key_F1),
+            [this] { splash_->showAbout(); });
 
     addItem(nullptr, "mnuCancel", "&Cancel", {}, [&p] { p.cancel(); });
 
@@ -186,8 +197,9 @@ void PlugViewWidget::buildMenus() {
         connect(a, &QAction::triggered, mdi_, go);
         actions_[name] = a;
     };
-    windowKey("nextWindow", QKeySequence("Ctrl+F6"), &QMdiArea::activateNextSubWindow);
-    windowKey("previousWindow", QKeySequence("Ctrl+Shift+F6"), &QMdiArea::activatePreviousSubWindow);
+    windowKey("nextWindow", QKeySequence(Qt::CTRL | Qt::Key_F6), &QMdiArea::activateNextSubWindow);
+    windowKey("previousWindow", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+              &QMdiArea::activatePreviousSubWindow);
     sync();
 }
 
@@ -270,9 +282,9 @@ void PlugViewWidget::onInstanceRequest() {
 
 // ---- showing and mirroring ----
 
-void PlugViewWidget::ensureShown() {
-    if (shown_ || closing_) return;
-    shown_ = true;
+void PlugViewWidget::place() {
+    if (placed_) return;
+    placed_ = true;
     const int tx = host_.twipsPerPixelX(), ty = host_.twipsPerPixelY();
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect avail = s ? s->availableGeometry() : QRect();
@@ -284,13 +296,38 @@ void PlugViewWidget::ensureShown() {
         wanted = QRect(boundedPixels(p.left, tx), boundedPixels(p.top, ty),
                        std::max(boundedPixels(p.width, tx), 1), std::max(boundedPixels(p.height, ty), 1));
     const QRect r = placeOnScreen(wanted, avail);
-    resize(r.size());
-    move(r.topLeft());
     if (p.maximized) {
+        resize(r.size());
+        move(r.topLeft());
+        return;
+    }
+    // The whole window, frame included, must fit. Where the platform knows the frame before the
+    // window shows (offscreen, frames drawn by the program), it is fitted here: a resize after
+    // the show would paint the whole window a second time.
+    create();
+    const QMargins m = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frameSize(m.left() + m.right(), m.top() + m.bottom());
+    const QRect early = placeOnScreen(QRect(r.topLeft(), r.size() + frameSize), avail);
+    resize(early.size() - frameSize);
+    move(early.topLeft());
+}
+
+void PlugViewWidget::ensureShown() {
+    if (shown_ || closing_) return;
+    place();
+    shown_ = true;
+    showPending_ = false;
+    if (plug_.placement().maximized) {
         showMaximized();
     } else {
+        // The view windows placed while the main window was hidden hear of their geometry only
+        // now; it is the one their logic gave them.
+        showing_ = true;
         show();
-        // The frame is known only now; the whole window, frame included, must fit.
+        showing_ = false;
+        // Elsewhere the frame is known only now.
+        QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QRect avail = s ? s->availableGeometry() : QRect();
         const QRect frame = frameGeometry();
         const QRect fit = placeOnScreen(frame, avail);
         if (fit != frame) {
@@ -301,8 +338,33 @@ void PlugViewWidget::ensureShown() {
     reportSize();
 }
 
+void PlugViewWidget::showWhenFilled(const KSForm& first) {
+    if (shown_ || closing_) return;
+    // Only the first view waits; a second one shows the window at once.
+    if (showPending_ || !splash_->isVisible() || plug_.placement().maximized ||
+        first.windowState() != WindowState::Normal) {
+        ensureShown();
+        return;
+    }
+    place();
+    // The workspace gets its size now, as a shown window would, so that the view fits itself to it.
+    ensurePolished();
+    if (layout()) layout()->activate();
+    showPending_ = true;
+    pendingSince_.start();
+    reportSize();
+}
+
+void PlugViewWidget::showIfDue() {
+    if (!showPending_) return;
+    bool filling = false;
+    for (KSForm* v : plug_.views()) filling = filling || v->running();
+    if (!filling || pendingSince_.elapsed() >= kFirstShowWaitMs) ensureShown();
+}
+
 void PlugViewWidget::sync() {
     if (syncing_) return;
+    showIfDue();
     syncing_ = true;
     for (const auto& w : widgets_) {
         if (!w || !w->form()) continue;
@@ -409,6 +471,7 @@ void PlugViewWidget::tileVertically() {
 }
 
 void PlugViewWidget::waitSplash() {
+    ensureShown();  // the main window has loaded
     for (int i = 0; i < 8; ++i) {
         if (!splash_->isVisible()) break;
         QCoreApplication::processEvents();

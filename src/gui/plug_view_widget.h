@@ -4,6 +4,7 @@
 // every command, activation and yield; the active view; the placement).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
@@ -66,6 +67,15 @@ class PlugViewWidget : public QMainWindow {
 
     // Shows the main window at its placement the first time a view needs it.
     void ensureShown();
+    // The first view asks for the main window. While the splash is up the window is placed now and
+    // shown once that view has filled (or kFirstShowWaitMs have passed, or a dialog comes up), so
+    // that its first paint shows the view's rows and no half-filled table is painted first;
+    // otherwise it is shown at once.
+    void showWhenFilled(const KSForm& first);
+    static constexpr int kFirstShowWaitMs = 100;
+    // The main window is being shown: geometry events of its view windows are the ones their
+    // logic set.
+    bool showing() const { return showing_; }
     // Mirrors the core's state: menu states, captions, the active view, closed views.
     void sync();
     // Closes a view window at the user's request.
@@ -101,6 +111,10 @@ class PlugViewWidget : public QMainWindow {
     void fillWindowMenu();
     void reportSize();
     void storePlacement();
+    // The main window's place and size, set once before it first shows.
+    void place();
+    // Shows a window that waits for its first view, when that view has filled or waited long enough.
+    void showIfDue();
 
     QtUiHost& host_;
     ShellPlugView plug_;
@@ -114,6 +128,10 @@ class PlugViewWidget : public QMainWindow {
     InstanceServer server_;
     QSocketNotifier* notifier_ = nullptr;
     bool shown_ = false;
+    bool placed_ = false;
+    bool showPending_ = false;
+    bool showing_ = false;
+    QElapsedTimer pendingSince_;
     bool syncing_ = false;
     bool closing_ = false;
     bool probeExit_ = false;

@@ -101,6 +101,7 @@ QtUiHost::QtUiHost() : gridFont_(QApplication::font()) {}
 
 MsgAnswer QtUiHost::messageBox(std::string_view text, MsgButtons buttons, MsgAnswer defaultButton,
                                std::string_view title) {
+    if (beforeDialog_) beforeDialog_();
     QString t = qs(text);
     if (t.size() > kMaxMessageChars) t = t.left(kMaxMessageChars) + QStringLiteral("...");
     QMessageBox box(parent_);
@@ -144,6 +145,7 @@ MsgAnswer QtUiHost::messageBox(std::string_view text, MsgButtons buttons, MsgAns
 }
 
 std::string QtUiHost::inputBox(std::string_view prompt, std::string_view title, std::string_view initial) {
+    if (beforeDialog_) beforeDialog_();
     bool ok = false;
     const QString r =
         QInputDialog::getText(parent_, qs(title), qs(prompt), QLineEdit::Normal, qs(initial), &ok);
@@ -151,6 +153,7 @@ std::string QtUiHost::inputBox(std::string_view prompt, std::string_view title, 
 }
 
 std::optional<std::string> QtUiHost::fileDialog(const FileDialogRequest& request) {
+    if (beforeDialog_) beforeDialog_();
     QFileDialog dialog(parent_, qs(request.title));
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -239,6 +242,7 @@ int QtUiHost::twipsPerPixelY() {
 }
 
 void QtUiHost::showModal(ModalDialog& dialog) {
+    if (beforeDialog_) beforeDialog_();
     if (auto* editor = dynamic_cast<VwCustom*>(&dialog)) {
         VwCustomWidget window(*editor, twipsPerPixelX(), parent_);
         window.exec();

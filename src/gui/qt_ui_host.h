@@ -31,6 +31,8 @@ class QtUiHost : public UiHost {
 
     // The owner of the dialogs (the main window once it exists).
     void setDialogParent(QWidget* parent) { parent_ = parent; }
+    // Runs before every dialog comes up.
+    void setBeforeDialog(std::function<void()> f) { beforeDialog_ = std::move(f); }
     // Runs around every yield(): the main window mirrors the core's state there.
     void setAfterYield(std::function<void()> f) { afterYield_ = std::move(f); }
     // Where status notes go (the main window's status bar).
@@ -56,6 +58,7 @@ class QtUiHost : public UiHost {
 
   private:
     QPointer<QWidget> parent_;
+    std::function<void()> beforeDialog_;
     std::function<void()> afterYield_;
     std::function<void(const QString&)> statusSink_;
     QFont gridFont_;

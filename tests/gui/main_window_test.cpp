@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -341,6 +342,87 @@ class MainWindowTest : public QObject {
         QVERIFY(!w.splash().isVisible());
         QCOMPARE(w.viewWidgets().size(), 1);
         QVERIFY(w.viewWidgets()[0]->form()->fillState() == FillState::Ascending);
+        w.close();
+    }
+
+    // With the splash up, the main window shows once its first view has filled, so that its first
+    // paint shows the rows, and it comes out where and as large as when it shows at once.
+    void withTheSplashTheWindowShowsFilledAndPlacedAsAtOnce() {
+        struct Seen {
+            QRect window, view;
+            int width = 0, height = 0, left = 0, top = 0;
+            bool shownWhileFilling = false, shownFilled = false;
+        };
+        // The class identifiers of the prefix: a fill long enough to yield.
+        QTemporaryDir dir;
+        const QString qrd = dir.filePath("classes.qrd");
+        QFile f(qrd);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[Main]\nXKey=HKLM\\Software\\Classes\\CLSID\nColsOrder=01\nColumn0=300,<key>,Key,,\n"
+            "Column1=200,InprocServer32\\,Server,,\n");
+        f.close();
+        auto start = [&qrd](bool splash) {
+            Seen seen;
+            QtUiHost host;
+            PlugViewWidget w(host);
+            if (splash) w.splash().showSplash();
+            QTimer probe;  // runs at the yields of the first fill
+            bool filling = false;
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                KSFormWidget* v = w.activeViewWidget();
+                if (filling || !v || v->form()->fillState() != FillState::Filling) return;
+                filling = true;
+                seen.shownWhileFilling = w.isVisible();
+            });
+            probe.start(0);
+            if (w.start(qrd.toStdString()) != -1 || w.viewWidgets().size() != 1) return seen;
+            KSFormWidget* v = w.viewWidgets()[0];
+            seen.window = w.geometry();
+            seen.view = v->geometry();
+            seen.width = v->form()->width();
+            seen.height = v->form()->height();
+            seen.left = v->form()->left();
+            seen.top = v->form()->top();
+            seen.shownFilled =
+                filling && w.isVisible() && v->isVisible() && v->form()->fillState() == FillState::Ascending;
+            w.close();
+            return seen;
+        };
+        const Seen atOnce = start(false), waited = start(true);
+        QVERIFY(atOnce.shownWhileFilling && atOnce.shownFilled);
+        QVERIFY(!waited.shownWhileFilling && waited.shownFilled);
+        QVERIFY(!waited.view.isEmpty());
+        QCOMPARE(waited.window, atOnce.window);
+        QCOMPARE(waited.view, atOnce.view);
+        QCOMPARE(waited.width, atOnce.width);
+        QCOMPARE(waited.height, atOnce.height);
+        QCOMPARE(QPoint(waited.left, waited.top), QPoint(atOnce.left, atOnce.top));
+    }
+
+    // A question of the first view's fill comes up over the main window, splash or not.
+    void aDialogOfTheFirstFillShowsTheMainWindowFirst() {
+        QTemporaryDir dir;
+        const QString qrd = dir.filePath("asks.qrd");
+        QFile f(qrd);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[Main]\nXKey=HKLM\\Software\nColsOrder=01\nColumn0=200,<key>,Key,,\nColumn1=200,%%,Value,,\n");
+        f.close();
+        QtUiHost host;
+        PlugViewWidget w(host);
+        w.splash().showSplash();
+        bool asked = false, mainShown = false;
+        OnNextDialog answer([&](QWidget* d) {
+            auto* input = qobject_cast<QInputDialog*>(d);
+            asked = input && input->labelText() == "Enter the data variable:";
+            mainShown = w.isVisible();
+            if (input) input->setTextValue("Classes");
+            static_cast<QDialog*>(d)->accept();
+        });
+        QCOMPARE(w.start(qrd.toStdString()), -1);
+        QVERIFY(asked);
+        QVERIFY(mainShown);
         w.close();
     }
 
