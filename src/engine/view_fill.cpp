@@ -416,7 +416,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
     }
     rowVals_[0] = rowKeys_[r];
     int acc = 0;
-    cache.reset();
+    if (!registryView) cache.reset();  // the file summaries of a path view's row
     // The row's key, found at its first cell and kept for the others.
     std::optional<RowKey> row;
     if (registryView) row.emplace(state_.computer, baseKey_ + "\\" + rowKeys_[r]);
@@ -444,7 +444,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
         }
         if (c >= 0) rowCells_[k + 1] = rowVals_[c];
     }
-    cache.reset();
+    if (!registryView) cache.reset();
     return !rejected && acc <= 0;
 }
 
