@@ -71,6 +71,18 @@ bool plainNames(std::string_view names) {
     }
 }
 
+// compareNames for two names of ASCII.
+int compareAscii(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = commonPrefix(a, b); i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? static_cast<char>(b[i] + 32) : b[i];
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 // ASCII text as UTF-16 units into out.
 void widenAscii(std::string_view s, char16_t* out) {
     size_t i = 0;
@@ -336,29 +348,52 @@ KeyId WineRegIndex::addKey(KeyId parent, std::u16string_view name) {
 }
 
 KeyId WineRegIndex::addPlainSubkey(KeyId parent, std::string_view ascii) {
-    // Written where a new key's name goes, and kept there only if it is new.
-    const size_t at = names_.size();
-    names_.resize(at + ascii.size());
-    widenAscii(ascii, names_.data() + at);
-    const std::u16string_view name(names_.data() + at, ascii.size());
     if (keys_[parent].subkeys == kNone) {
         keys_[parent].subkeys = static_cast<uint32_t>(subkeyLists_.size());
         subkeyLists_.emplace_back();
     }
-    std::vector<KeyId>& subs = subkeyLists_[keys_[parent].subkeys];
-    const auto [place, found] = locateSubkey(subs, name, [this](KeyId id) { return this->name(id); });
-    if (found) {
-        names_.resize(at);
-        return subs[place];
+    const uint32_t list = keys_[parent].subkeys;
+    size_t place = subkeyLists_[list].size();
+    // Files come sorted: a name mostly goes after the last subkey, which it is compared with as
+    // text when that name is still text too.
+    bool decided = place == 0;
+    if (!decided) {
+        const IndexedKey& last = keys_[subkeyLists_[list].back()];
+        if (last.nameInText) {
+            const int order = compareAscii(ascii, text().substr(last.nameAt, last.nameLen));
+            if (order == 0) return subkeyLists_[list].back();
+            decided = order > 0;
+        }
+    }
+    if (!decided) {
+        scratch_.resize(ascii.size());
+        widenAscii(ascii, scratch_.data());
+        const auto [at, found] =
+            locateSubkey(subkeyLists_[list], scratch_, [this](KeyId id) { return this->name(id); });
+        if (found) return subkeyLists_[list][at];
+        place = at;
     }
     IndexedKey k;
     k.parent = parent;
-    k.nameAt = static_cast<uint32_t>(at);
+    k.nameAt = static_cast<uint32_t>(ascii.data() - text().data());
     k.nameLen = static_cast<uint32_t>(ascii.size());
+    k.nameInText = true;
     keys_.push_back(k);
     const KeyId id = static_cast<KeyId>(keys_.size() - 1);
-    subs.insert(subs.begin() + static_cast<ptrdiff_t>(place), id);
+    std::vector<KeyId>& subs = subkeyLists_[list];
+    if (place == subs.size())
+        subs.push_back(id);
+    else
+        subs.insert(subs.begin() + static_cast<ptrdiff_t>(place), id);
     return id;
+}
+
+void WineRegIndex::widenName(IndexedKey& key) {
+    const size_t at = names_.size();
+    names_.resize(at + key.nameLen);
+    widenAscii(text().substr(key.nameAt, key.nameLen), names_.data() + at);
+    key.nameAt = static_cast<uint32_t>(at);
+    key.nameInText = false;
 }
 
 KeyId WineRegIndex::addSubkey(KeyId parent, std::u16string_view name) {
@@ -393,7 +428,7 @@ const std::vector<KeyId>& WineRegIndex::subkeys(KeyId id) const {
     return keys_[id].subkeys == kNone ? kNoSubkeys : subkeyLists_[keys_[id].subkeys];
 }
 
-KeyId WineRegIndex::findSubkey(KeyId parent, std::u16string_view name) const {
+KeyId WineRegIndex::findSubkey(KeyId parent, std::u16string_view name) {
     const std::vector<KeyId>& subs = subkeys(parent);
     const auto [at, found] = locateSubkey(subs, name, [this](KeyId id) { return this->name(id); });
     return found ? subs[at] : kNoKey;

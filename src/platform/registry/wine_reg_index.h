@@ -49,12 +49,16 @@ class WineRegIndex {
     void checkEveryLine();
 
     size_t keyCount() const { return keys_.size(); }
-    std::u16string_view name(KeyId id) const { return {names_.data() + keys_[id].nameAt, keys_[id].nameLen}; }
+    // A name taken from the text as it stands is made UTF-16 when it is first asked for.
+    std::u16string_view name(KeyId id) {
+        if (keys_[id].nameInText) widenName(keys_[id]);
+        return {names_.data() + keys_[id].nameAt, keys_[id].nameLen};
+    }
     KeyId parent(KeyId id) const { return keys_[id].parent; }
     // In Wine's order (compareNames).
     const std::vector<KeyId>& subkeys(KeyId id) const;
     bool isLink(KeyId id);  // read from the key's sections at the first call
-    KeyId findSubkey(KeyId parent, std::u16string_view name) const;  // kNoKey when absent
+    KeyId findSubkey(KeyId parent, std::u16string_view name);  // kNoKey when absent
 
     // In Wine's order; read from the key's sections at the first call.
     const std::vector<Value>& values(KeyId id);
@@ -64,8 +68,9 @@ class WineRegIndex {
     static constexpr uint32_t kNone = UINT32_MAX;
     struct IndexedKey {
         KeyId parent = kNoKey;
-        uint32_t nameAt = 0;  // in names_
+        uint32_t nameAt = 0;  // in names_, or in the text while nameInText
         uint32_t nameLen = 0;
+        bool nameInText = false;        // a plain ASCII name, not made UTF-16 yet
         uint32_t firstSection = kNone;  // in sections_, linked through next
         uint32_t lastSection = kNone;
         uint32_t subkeys = kNone;  // in subkeyLists_
@@ -80,7 +85,9 @@ class WineRegIndex {
 
     KeyId addKey(KeyId parent, std::u16string_view name);
     KeyId addSubkey(KeyId parent, std::u16string_view name);
-    KeyId addPlainSubkey(KeyId parent, std::string_view ascii);  // a name of ASCII, unescaped
+    // The subkey named by a plain ASCII name of the text (see plainNames), made when new.
+    KeyId addPlainSubkey(KeyId parent, std::string_view ascii);
+    void widenName(IndexedKey& key);
     uint32_t addSection(KeyId key, uint32_t begin);
     void scan();
     // Whether the line that begins at start continues hex data of the lines before it.
@@ -99,6 +106,7 @@ class WineRegIndex {
     std::optional<std::string> relativeTo_;
     std::vector<Problem> problems_;
     std::u16string names_;
+    std::u16string scratch_;  // a name looked up among subkeys
     std::vector<IndexedKey> keys_;
     std::vector<SectionRange> sections_;
     std::vector<std::vector<KeyId>> subkeyLists_;

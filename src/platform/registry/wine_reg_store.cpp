@@ -243,7 +243,7 @@ std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view p
     int hops = 0;
     const std::u16string units = winereg::utf8ToUtf16(path);
     const KeyId id = walk(kRootKey, keyPathParts<char16_t>(units), 0, hops);
-    if (id == kNoKey || cutMeanwhile()) return std::nullopt;
+    if (cutMeanwhile() || id == kNoKey) return std::nullopt;
     return handleOf(id);
 }
 
@@ -277,7 +277,7 @@ std::vector<RegValue> WineRegStore::values(KeyHandle key) {
 std::optional<RegValue> WineRegStore::value(KeyHandle key, std::string_view name) {
     if (!validHandle(key)) return std::nullopt;
     const winereg::Value* v = index_.findValue(idOf(key), winereg::utf8ToUtf16(name));
-    if (!v || cutMeanwhile()) return std::nullopt;
+    if (cutMeanwhile() || !v) return std::nullopt;
     return toRegValue(*v);
 }
 
@@ -342,9 +342,9 @@ int WineRegStore::createKey(std::string_view path, KeyHandle& created) {
     int hops = 0;
     for (; i < parts.size(); ++i) {
         const KeyId sub = index_.findSubkey(id, parts[i]);
+        if (sub != kNoKey) id = index_.isLink(sub) ? followLink(sub, hops) : sub;
+        if (cutMeanwhile()) return kErrorLockViolation;  // what was read may be wrong
         if (sub == kNoKey) break;
-        id = index_.isLink(sub) ? followLink(sub, hops) : sub;
-        if (cutMeanwhile()) return kErrorLockViolation;
         if (id == kNoKey) return kErrorFileNotFound;  // a link whose target is not in this file
     }
     if (i == parts.size()) {
