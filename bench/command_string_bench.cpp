@@ -13,9 +13,10 @@ namespace {
 using namespace qorda;
 const std::string kData = QORDA_TESTDATA;
 
-void runOnce(const std::string& argument) {
+// One start-up of the program with these computers: the view the argument opens, copied out.
+void runOnce(const Computers& computers, const std::string& argument) {
     ScriptedUiHost ui;
-    PlugView main(ui);
+    PlugView main(ui, computers);
     main.setPersistPlacement(false);
     StartUp(main, argument, StartUpOptions{false});
     if (KSForm* v = main.activeView()) {
@@ -25,33 +26,39 @@ void runOnce(const std::string& argument) {
     benchmark::DoNotOptimize(ui.clipboard().size());
 }
 
+Computers localAt(const std::string& location) {
+    Computers c;
+    c.setLocalRegistryLocation(location);
+    return c;
+}
+
+// Fresh: every start reads the registry's files. Read: every start gets computers that have read
+// them already.
 void BM_StartUpInstalledDetailedPrefixAFresh(benchmark::State& state) {
-    for (auto _ : state) {
-        setLocalRegistryLocation(kData + "/wine/prefix-a");
-        runOnce("[OpenLocal][Detail 1]");
-    }
+    const Computers fresh = localAt(kData + "/wine/prefix-a");
+    for (auto _ : state) runOnce(fresh, "[OpenLocal][Detail 1]");
 }
 BENCHMARK(BM_StartUpInstalledDetailedPrefixAFresh)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpInstalledDetailedPrefixARead(benchmark::State& state) {
-    setLocalRegistryLocation(kData + "/wine/prefix-a");
-    runOnce("[OpenLocal]");
-    for (auto _ : state) runOnce("[OpenLocal][Detail 1]");
+    Computers read = localAt(kData + "/wine/prefix-a");
+    read.named("");
+    runOnce(read, "[OpenLocal]");
+    for (auto _ : state) runOnce(read, "[OpenLocal][Detail 1]");
 }
 BENCHMARK(BM_StartUpInstalledDetailedPrefixARead)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpServicesViewRegipyFresh(benchmark::State& state) {
-    for (auto _ : state) {
-        setLocalRegistryLocation(kData + "/hives/regipy");
-        runOnce(QORDA_SOURCE_DIR "/bench/services.qrd");
-    }
+    const Computers fresh = localAt(kData + "/hives/regipy");
+    for (auto _ : state) runOnce(fresh, QORDA_SOURCE_DIR "/bench/services.qrd");
 }
 BENCHMARK(BM_StartUpServicesViewRegipyFresh)->Unit(benchmark::kMillisecond);
 
 void BM_StartUpServicesViewRegipyRead(benchmark::State& state) {
-    setLocalRegistryLocation(kData + "/hives/regipy");
-    runOnce(QORDA_SOURCE_DIR "/bench/services.qrd");
-    for (auto _ : state) runOnce(QORDA_SOURCE_DIR "/bench/services.qrd");
+    Computers read = localAt(kData + "/hives/regipy");
+    read.named("");
+    runOnce(read, QORDA_SOURCE_DIR "/bench/services.qrd");
+    for (auto _ : state) runOnce(read, QORDA_SOURCE_DIR "/bench/services.qrd");
 }
 BENCHMARK(BM_StartUpServicesViewRegipyRead)->Unit(benchmark::kMillisecond);
 

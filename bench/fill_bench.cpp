@@ -19,10 +19,10 @@ const std::string kData = QORDA_TESTDATA;
 
 // Opens the registry afresh (a new computer reads its files) and fills one view.
 void fillOnce(const std::string& location, int mode, const std::string& definition, int detail) {
-    setLocalRegistryLocation(location);
     ScriptedUiHost ui;
     ViewSettings settings;
     AppContext context;
+    context.computers().setLocalRegistryLocation(location);
     settings.nextKind = static_cast<ViewKind>(mode);
     settings.listModeDetail = detail;
     KSForm f(ui, settings, context);
@@ -59,10 +59,10 @@ BENCHMARK(BM_FillServicesRegipy)->Unit(benchmark::kMillisecond);
 
 // The same fill with the hive already open: the cost of the fill itself.
 void BM_FillServicesRegipyWarm(benchmark::State& state) {
-    setLocalRegistryLocation(kData + "/hives/regipy");
     ScriptedUiHost ui;
     ViewSettings settings;
     AppContext context;
+    context.computers().setLocalRegistryLocation(kData + "/hives/regipy");
     KSForm f(ui, settings, context);
     f.setDefinition(kServices, "");
     f.Load();
@@ -98,7 +98,6 @@ void BM_FillActiveX9000Classes(benchmark::State& state) {
         }
     }
     for (auto _ : state) fillOnce(dir.string(), 0, StdView(2), 1);
-    setLocalRegistryLocation("");
     fs::remove_all(dir);
 }
 BENCHMARK(BM_FillActiveX9000Classes)->Unit(benchmark::kMillisecond);

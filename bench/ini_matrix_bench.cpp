@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/view_fill.h"
+#include "platform/registry/computers.h"
 #include "platform/scripted_ui_host.h"
 
 namespace {
@@ -14,8 +15,9 @@ void BM_FillIniMatrixWineInf(benchmark::State& state) {
     qorda::ScriptedUiHost ui;
     qorda::ViewSettings settings;
     qorda::MatchList matches;
+    qorda::Computers computers;
     qorda::Grid grid;
-    qorda::ViewFill window(ui, grid, matches, settings);
+    qorda::ViewFill window(ui, grid, matches, computers, settings);
     for (auto _ : state) {
         window.FillIniMatrix(kWineInf);
         benchmark::DoNotOptimize(grid.Rows());

@@ -42,12 +42,13 @@ void BM_PathViewOfWinePeModules(benchmark::State& state) {
         state.SkipWithError("Wine's PE modules are not installed (Debian's wine64)");
         return;
     }
-    qorda::setLocalRegistryLocation(kData + "/wine/prefix-a");  // the match list is read from it once
+    qorda::Computers computers;
+    computers.setLocalRegistryLocation(kData + "/wine/prefix-a");  // the match list is read from it once
     qorda::ScriptedUiHost ui;
     qorda::ViewSettings settings;
     qorda::MatchList matches;
     qorda::Grid grid;
-    qorda::ViewFill view(ui, grid, matches, settings);
+    qorda::ViewFill view(ui, grid, matches, computers, settings);
     view.state().definition = pathViewDefinition(folder);
     for (auto _ : state) {
         view.fillflex();
@@ -56,7 +57,6 @@ void BM_PathViewOfWinePeModules(benchmark::State& state) {
     const int rows = grid.Rows() - 1;
     state.counters["files"] = rows;
     state.SetItemsProcessed(state.iterations() * rows);
-    qorda::setLocalRegistryLocation("");
 }
 BENCHMARK(BM_PathViewOfWinePeModules)->Unit(benchmark::kMillisecond);
 

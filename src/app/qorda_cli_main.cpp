@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     TableFormat format = TableFormat::Tsv;
     bool rowNumbers = false;
     std::vector<std::string> fleet;
-    bool fleetGiven = false, registryGiven = false;
+    bool fleetGiven = false, registryGiven = false, readOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         } else if (a == "--row-numbers") {
             rowNumbers = true;
         } else if (a == "--read-only") {
-            setAllComputersReadOnly(true);
+            readOnly = true;
         } else if (a == "--help") {
             std::cout << kHelp;
             return 0;
@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
     PlugView main(ui);
     main.setPersistPlacement(false);
     main.setFillFirstViewWhenUsed(true);
+    main.context().computers().setAllReadOnly(readOnly);
     ExcelLink& link = main.context().excelLink();
     link.openWithDesktop = false;
     link.folder = excelDir;

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     // Options stand before the argument; the argument text is the rest of the command line, as
     // one text.
     int first = 1;
-    for (; first < argc && std::strcmp(argv[first], "--read-only") == 0; ++first)
-        qorda::setAllComputersReadOnly(true);
+    bool readOnly = false;
+    for (; first < argc && std::strcmp(argv[first], "--read-only") == 0; ++first) readOnly = true;
     std::string argument;
     for (int i = first; i < argc; ++i) {
         if (i > first) argument += ' ';
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
 
     qorda::QtUiHost host;
     qorda::PlugViewWidget main(host);
+    main.plug().context().computers().setAllReadOnly(readOnly);
     main.splash().showSplash();
     QCoreApplication::processEvents();
     const int status = main.start(argument);

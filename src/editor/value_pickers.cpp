@@ -24,21 +24,21 @@ struct Values {
 };
 
 // The values of a key of the local computer, at most limit of them.
-Values localValues(const std::string& keyPath, int limit) {
+Values localValues(Computers& computers, const std::string& keyPath, int limit) {
     Values v;
     v.names.resize(size_t(limit) + 1);
     v.data.resize(size_t(limit) + 1);
     std::string path = keyPath;
     const uint32_t root = ResolveRoot(path);
-    v.count = EnumRegValues("", root, path, v.names, v.data);
+    v.count = EnumRegValues(computers, "", root, path, v.names, v.data);
     return v;
 }
 
-Values userValues(std::string_view keyPath, int limit) {
+Values userValues(Computers& computers, std::string_view keyPath, int limit) {
     Values v;
     v.names.resize(size_t(limit) + 1);
     v.data.resize(size_t(limit) + 1);
-    v.count = EnumRegValues("", HKEY_CURRENT_USER, std::string(keyPath), v.names, v.data);
+    v.count = EnumRegValues(computers, "", HKEY_CURRENT_USER, std::string(keyPath), v.names, v.data);
     return v;
 }
 
@@ -56,8 +56,8 @@ const std::vector<std::string>& recentFileKeys() {
     return keys;
 }
 
-std::vector<std::string> regeditFavorites() {
-    const Values v = userValues(kFavoritesKey, kMaxFavorites);
+std::vector<std::string> regeditFavorites(Computers& computers) {
+    const Values v = userValues(computers, kFavoritesKey, kMaxFavorites);
     std::vector<std::string> out;
     for (int i = 1; i <= v.count; ++i) {
         std::string_view data = v.data[size_t(i)];
@@ -79,8 +79,8 @@ std::string CvtMbAsc(std::string_view bytesAsText) {
     return GetToken(joined, zero, 1) + "\\" + GetToken(joined, zero, 0);
 }
 
-size_t ReadMruFolders(const std::string& keyPath, std::vector<std::string>& folders) {
-    const Values v = userValues(keyPath, kMaxMruValues);
+size_t ReadMruFolders(Computers& computers, const std::string& keyPath, std::vector<std::string>& folders) {
+    const Values v = userValues(computers, keyPath, kMaxMruValues);
     for (int i = 1; i <= v.count && folders.size() < kMaxRecentFolders; ++i) {
         if (v.names[size_t(i)].starts_with("MRU")) continue;  // the list that records the order
         std::string text = v.data[size_t(i)];
@@ -90,9 +90,9 @@ size_t ReadMruFolders(const std::string& keyPath, std::vector<std::string>& fold
     return folders.size();
 }
 
-std::vector<std::string> recentFolders() {
+std::vector<std::string> recentFolders(Computers& computers) {
     std::vector<std::string> all;
-    for (const std::string& key : recentFileKeys()) ReadMruFolders(key, all);
+    for (const std::string& key : recentFileKeys()) ReadMruFolders(computers, key, all);
     // Then those of the program's own file dialogs, which it keeps in its own settings.
     for (const std::string& key : recentFileKeys()) readOwnMruFolders(key, all);
     std::stable_sort(all.begin(), all.end(),
@@ -104,23 +104,24 @@ std::vector<std::string> recentFolders() {
     return out;
 }
 
-void EnumAdd(const std::string& bas, const std::string& ind, std::vector<std::string>& gathered) {
+void EnumAdd(Computers& computers, const std::string& bas, const std::string& ind,
+             std::vector<std::string>& gathered) {
     if (!ind.empty()) {
-        const Values v = localValues(bas, kMaxValuesPerKey);
+        const Values v = localValues(computers, bas, kMaxValuesPerKey);
         for (int i = 1; i <= v.count && gathered.size() < kMaxGatheredValues; ++i)
             gathered.push_back(ind + v.names[size_t(i)]);
     }
     std::vector<std::string> subkeys(size_t(kMaxSubkeysPerKey) + 1);
     std::string path = bas;
     const uint32_t root = ResolveRoot(path);
-    const int count = EnumRegKeys("", root, path, subkeys);
+    const int count = EnumRegKeys(computers, "", root, path, subkeys);
     for (int i = 1; i <= count && gathered.size() < kMaxGatheredValues; ++i)
-        EnumAdd(bas + "\\" + subkeys[size_t(i)], ind + subkeys[size_t(i)] + "\\", gathered);
+        EnumAdd(computers, bas + "\\" + subkeys[size_t(i)], ind + subkeys[size_t(i)] + "\\", gathered);
 }
 
-std::vector<std::string> GatherValueNames(const std::string& baseKey) {
+std::vector<std::string> GatherValueNames(Computers& computers, const std::string& baseKey) {
     std::vector<std::string> gathered;
-    EnumAdd(baseKey, "", gathered);
+    EnumAdd(computers, baseKey, "", gathered);
     struct Distinct {
         std::string name;
         int repeats = 0;

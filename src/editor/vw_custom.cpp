@@ -29,7 +29,8 @@ bool looksLikeRegistryKey(std::string_view base) {
 
 }  // namespace
 
-VwCustom::VwCustom(UiHost& ui, std::string machine) : ui_(ui), machine_(std::move(machine)), grid_(ui) {}
+VwCustom::VwCustom(UiHost& ui, Computers& computers, std::string machine)
+    : ui_(ui), computers_(computers), machine_(std::move(machine)), grid_(ui) {}
 
 bool VwCustom::open(const std::string& caption, const VwHead& head, const ColumnTable& table, int twipsX) {
     caption_ = caption;
@@ -46,7 +47,7 @@ void VwCustom::activate() {
     if (keyFrame_) {
         baseKey_ = xKey_;
         baseKeyChoices_ = {xKey_};
-        for (std::string& f : regeditFavorites()) baseKeyChoices_.push_back(std::move(f));
+        for (std::string& f : regeditFavorites(computers_)) baseKeyChoices_.push_back(std::move(f));
     } else {
         // A folder, a backslash, the mask and the levels in parentheses.
         const std::string mask = NameOf(xKey_);
@@ -57,7 +58,7 @@ void VwCustom::activate() {
         fileMask_ = GetToken(mask, "(", 0);
         baseFolder_ = xKey_;
         baseFolderChoices_ = {xKey_};
-        for (std::string& f : recentFolders()) baseFolderChoices_.push_back(std::move(f));
+        for (std::string& f : recentFolders(computers_)) baseFolderChoices_.push_back(std::move(f));
     }
     grid_.resetDataList();
 }
@@ -83,7 +84,7 @@ void VwCustom::allColumns() {
 
 void VwCustom::dataDropDown() {
     if (grid_.dataListFilled()) return;
-    grid_.fillDataList(keyFrame_ ? GatherValueNames(baseKey_) : filePropertyNames());
+    grid_.fillDataList(keyFrame_ ? GatherValueNames(computers_, baseKey_) : filePropertyNames());
 }
 
 void VwCustom::ok() {
@@ -116,7 +117,7 @@ void VwCustom::apply(VwHead& head, ColumnTable& table, int twipsX) const {
 }
 
 void VwCustom::launchRegedit() {
-    const std::string prefix = localWinePrefix();
+    const std::string prefix = localWinePrefix(computers_);
     const std::string wine = prefix.empty() ? std::string() : wineProgram();
     if (prefix.empty() || wine.empty()) {
         ui_.messageBox(prefix.empty()
@@ -128,12 +129,12 @@ void VwCustom::launchRegedit() {
 }
 
 void VwCustom::addToFavorites() {
-    SetRegValue(HKEY_CURRENT_USER, std::string(kFavoritesKey), std::string(kOwnFavoriteName),
+    SetRegValue(computers_, HKEY_CURRENT_USER, std::string(kFavoritesKey), std::string(kOwnFavoriteName),
                 "My Computer\\HKEY_LOCAL_MACHINE\\" + baseKey_ + '\0', 1 /*REG_SZ*/);
 }
 
 void VwCustom::launchExplorer() {
-    const std::string folder = nativePathOfViewPath(baseFolder_, machine_);
+    const std::string folder = nativePathOfViewPath(computers_, baseFolder_, machine_);
     if (folder.empty()) {
         ui_.messageBox("The folder " + baseFolder_ + " could not be found.");
         return;

@@ -13,13 +13,15 @@
 
 namespace qorda {
 
+class Computers;
+
 class VwCustom : public ModalDialog {
   public:
     static constexpr int kMinLevelScroll = -64, kMaxLevelScroll = 1;  // levels -1 to 64
     static constexpr int kGridWidthTwips = 9705;                      // the column grid's width in the dialog
 
     // machine: the computer of the view, whose drives the base folder maps through.
-    VwCustom(UiHost& ui, std::string machine);
+    VwCustom(UiHost& ui, Computers& computers, std::string machine);
 
     // Fills the dialog from a view: false when the view has more columns than the grid holds.
     bool open(const std::string& caption, const VwHead& head, const ColumnTable& table, int twipsX);
@@ -76,6 +78,7 @@ class VwCustom : public ModalDialog {
 
   private:
     UiHost& ui_;
+    Computers& computers_;
     std::string machine_;
     std::string caption_;
     std::string xKey_;  // Text1(0): the base as it stands, its folder part in a folder view

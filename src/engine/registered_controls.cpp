@@ -24,7 +24,8 @@ std::string registeredControlsCaption(const std::string& computer, bool detailed
     return (detailed ? "Registered controls and ActiveX classes" : "Registered controls") + suffix;
 }
 
-int FillClasses(Grid& grid, const std::string& computer, bool detailed, const std::function<void()>& shaped) {
+int FillClasses(Grid& grid, Computers& computers, const std::string& computer, bool detailed,
+                const std::function<void()>& shaped) {
     struct Col {
         const char* header;
         int width;
@@ -42,7 +43,7 @@ int FillClasses(Grid& grid, const std::string& computer, bool detailed, const st
 
     std::vector<std::string> classes(1);
     const std::string clsid = "software\\classes\\clsid";
-    const int keys = EnumRegKeys(computer, 0, clsid, classes, kMaxRowKeys);
+    const int keys = EnumRegKeys(computers, computer, 0, clsid, classes, kMaxRowKeys);
     grid.setRows(keys + 1);
     shaped();
 
@@ -50,18 +51,18 @@ int FillClasses(Grid& grid, const std::string& computer, bool detailed, const st
     for (int i = 1; i <= keys; ++i) {
         const std::string& c = classes[i];
         const std::string key = clsid + "\\" + c;
-        std::string typeLib = GetRegValue(computer, 0, key + "\\TypeLib", "");
-        std::string flag = GetRegValue(computer, 0, key + "\\Control", "") == "?" ? "Ctl" : "";
+        std::string typeLib = GetRegValue(computers, computer, 0, key + "\\TypeLib", "");
+        std::string flag = GetRegValue(computers, computer, 0, key + "\\Control", "") == "?" ? "Ctl" : "";
         if (flag.empty() && !(detailed && utf8Length(typeLib) > 1)) continue;
         // A missing default value or type library shows as an empty cell, not as the layer's marker.
-        std::string description = GetRegValue(computer, 0, key, "");
+        std::string description = GetRegValue(computers, computer, 0, key, "");
         if (description == kUnreadableValue || description == kMissingKey) description.clear();
         if (typeLib == kUnreadableValue || typeLib == kMissingKey) typeLib.clear();
-        std::string file = GetRegValue(computer, 0, key + "\\InProcServer32", "");
+        std::string file = GetRegValue(computers, computer, 0, key + "\\InProcServer32", "");
         if (utf8Length(file) < 2) file.clear();
         if (file.empty()) {
             flag = flag.empty() ? " Svr" : "C S";
-            file = GetRegValue(computer, 0, key + "\\LocalServer32", "");
+            file = GetRegValue(computers, computer, 0, key + "\\LocalServer32", "");
             if (utf8Length(file) < 2) file.clear();
         }
         if (file.empty()) continue;

@@ -35,9 +35,14 @@ constexpr size_t kMaxReplacedLength = 32768;
 
 }  // namespace
 
-ViewFill::ViewFill(UiHost& ui, Grid& grid, MatchList& matches, const ViewSettings& settings,
-                   FillObserver* observer)
-    : ui_(ui), grid_(grid), matches_(matches), settings_(settings), observer_(observer) {
+ViewFill::ViewFill(UiHost& ui, Grid& grid, MatchList& matches, Computers& computers,
+                   const ViewSettings& settings, FillObserver* observer)
+    : ui_(ui),
+      grid_(grid),
+      matches_(matches),
+      computers_(computers),
+      settings_(settings),
+      observer_(observer) {
     twipsX_ = ui.twipsPerPixelX();
 }
 
@@ -94,7 +99,7 @@ std::string& ViewFill::StrCVar(std::string& s) {
 }
 
 std::string ViewFill::GetD(int j, const std::string& keyPath) {
-    RowKey row(state_.computer, keyPath);
+    RowKey row(computers_, state_.computer, keyPath);
     return GetD(j, row);
 }
 
@@ -241,7 +246,7 @@ void ViewFill::fillflex() {
 void ViewFill::fillRegisteredControls() {
     const bool detailed = settings_.listModeDetail != 0;
     state_.caption = registeredControlsCaption(state_.computer, detailed);
-    rowCount_ = FillClasses(grid_, state_.computer, detailed, [this] {
+    rowCount_ = FillClasses(grid_, computers_, state_.computer, detailed, [this] {
         shaped();
         changed();
     });
@@ -305,7 +310,8 @@ void ViewFill::fillDefinitionRows(std::optional<ReadBatch>& batch) {
     }
     if (matches_.needsDefault()) {
         std::vector<std::string> keys(1);
-        keys.resize(static_cast<size_t>(EnumRegKeys("", 0, kDefaultBaseKey, keys, kMatchListSize)) + 1);
+        keys.resize(
+            static_cast<size_t>(EnumRegKeys(computers_, "", 0, kDefaultBaseKey, keys, kMatchListSize)) + 1);
         keys.erase(keys.begin());
         matches_.assign(std::move(keys));
     }
@@ -322,12 +328,12 @@ const std::string& ViewFill::entry(const std::vector<std::string>& keys, int i) 
 
 void ViewFill::listRegistryRows() {
     const std::string& computer = state_.computer;
-    const std::string osVersion = "v" + GetRegValue(computer, 0, kVersionKey, "CurrentVersion");
-    const std::string osBuild = "." + GetRegValue(computer, 0, kVersionKey, "CurrentBuildNumber");
+    const std::string osVersion = "v" + GetRegValue(computers_, computer, 0, kVersionKey, "CurrentVersion");
+    const std::string osBuild = "." + GetRegValue(computers_, computer, 0, kVersionKey, "CurrentBuildNumber");
     if (state_.kind == ViewKind::Definition) state_.caption += " - " + osVersion + osBuild;
     // The row keys have one more slot than a view holds: it tells whether the key has more
     // subkeys than the view shows.
-    const int found = EnumRegKeys(computer, 0, baseKey_, rowKeys_, kMaxRowKeys + 1);
+    const int found = EnumRegKeys(computers_, computer, 0, baseKey_, rowKeys_, kMaxRowKeys + 1);
     rowCount_ = found > kMaxRowKeys ? kMaxRowKeys : found;
     if (found > kMaxRowKeys) {
         const std::string notice =
@@ -351,7 +357,7 @@ bool ViewFill::listPathRows(int level) {
         folder = hostPathOf(written, {}, {});
     else
         folder =
-            hostPathOf(written, computerNamed(state_.computer)->drives(), readShares(computersFilePath()));
+            hostPathOf(written, computers_.named(state_.computer)->drives(), readShares(computersFilePath()));
     if (!folder || !FolderHasFile(*folder)) return false;
     state_.location = *folder;
     rowCount_ = 0;
@@ -419,7 +425,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
     if (!registryView) cache.reset();  // the file summaries of a path view's row
     // The row's key, found at its first cell and kept for the others.
     std::optional<RowKey> row;
-    if (registryView) row.emplace(state_.computer, baseKey_ + "\\" + rowKeys_[r]);
+    if (registryView) row.emplace(computers_, state_.computer, baseKey_ + "\\" + rowKeys_[r]);
     bool rejected = false;
     for (int k = 0; k < cols && !rejected; ++k) {
         const int c = colMap_[k];

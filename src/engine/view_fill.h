@@ -22,8 +22,8 @@
 
 namespace qorda {
 
+class Computers;
 class RowKey;
-
 class MsiSummary;
 
 inline constexpr const char* kDefaultBaseKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -53,7 +53,7 @@ class FillObserver {
 
 class ViewFill {
   public:
-    ViewFill(UiHost& ui, Grid& grid, MatchList& matches, const ViewSettings& settings,
+    ViewFill(UiHost& ui, Grid& grid, MatchList& matches, Computers& computers, const ViewSettings& settings,
              FillObserver* observer = nullptr);
 
     ViewState& state() { return state_; }
@@ -136,6 +136,7 @@ class ViewFill {
     UiHost& ui_;
     Grid& grid_;
     MatchList& matches_;
+    Computers& computers_;
     const ViewSettings& settings_;
     FillObserver* observer_;
 

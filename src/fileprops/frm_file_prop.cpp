@@ -19,8 +19,8 @@ constexpr uint32_t kMasks[kAttributeBoxes] = {kAttrReadOnly, kAttrHidden,     kA
 constexpr size_t kMaxVerbs = 40;
 constexpr size_t kMaxOpenWith = 100;
 
-std::string regDefault(const std::string& key) {
-    return GetRegValue("", 0, key, "");
+std::string regDefault(Computers& computers, const std::string& key) {
+    return GetRegValue(computers, "", 0, key, "");
 }
 
 std::string fileTimeText(uint64_t t) {
@@ -34,7 +34,7 @@ std::string withoutTerminator(const std::string& data) {
 
 }  // namespace
 
-frmFileProp::frmFileProp(UiHost& ui) : ui_(ui) {}
+frmFileProp::frmFileProp(UiHost& ui, Computers& computers) : ui_(ui), computers_(computers) {}
 
 const char* frmFileProp::attributeCaption(int box) {
     return box >= 0 && box < kAttributeBoxes ? kCaptions[box] : "";
@@ -55,7 +55,7 @@ void frmFileProp::ShowFile(const std::string& path, const std::string& machine) 
 }
 
 std::string frmFileProp::nativePath() const {
-    return nativePathOfViewPath(text1_, machine_);
+    return nativePathOfViewPath(computers_, text1_, machine_);
 }
 
 bool frmFileProp::fill(const std::string& path) {
@@ -106,9 +106,9 @@ void frmFileProp::fillPrograms() {
     const std::string key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\." +
                             ExtOf(FileNameOf(text1_)) + "\\OpenWithList";
     std::vector<std::string> names(kMaxOpenWith + 1), data(kMaxOpenWith + 1);
-    const int32_t n = EnumRegValues("", 0, key, names, data);
+    const int32_t n = EnumRegValues(computers_, "", 0, key, names, data);
     if (n <= 0) return;
-    std::string mru = GetRegValue("", 0, key, "MRUList");
+    std::string mru = GetRegValue(computers_, "", 0, key, "MRUList");
     if (mru == kMissingKey || mru == kUnreadableValue) mru.clear();
     for (char letter : mru)
         for (int32_t i = 1; i <= n; ++i)
@@ -119,15 +119,15 @@ void frmFileProp::fillPrograms() {
 }
 
 void frmFileProp::fillShellActions() {
-    std::string type = regDefault("HKCR\\." + ExtOf(FileNameOf(text1_)));
+    std::string type = regDefault(computers_, "HKCR\\." + ExtOf(FileNameOf(text1_)));
     if (isFolder_) type = "Folder";
-    const std::string current = regDefault("hkcr\\" + type + "\\Curver");
+    const std::string current = regDefault(computers_, "hkcr\\" + type + "\\Curver");
     if (current != kMissingKey) type = current;
     textKey_ = "hkcr\\" + type + "\\Shell";
 
     std::vector<std::string> verbs(kMaxVerbs + 1);
-    const int32_t n = EnumRegKeys("", 0, textKey_, verbs);
-    std::string defaults = regDefault(textKey_);
+    const int32_t n = EnumRegKeys(computers_, "", 0, textKey_, verbs);
+    std::string defaults = regDefault(computers_, textKey_);
     if (defaults == kMissingKey) defaults.clear();
     for (int k = 0;; ++k) {
         const std::string field = GetToken(defaults, ",", k);
@@ -155,7 +155,7 @@ void frmFileProp::List2Click(int index) {
         kind_ = CommandKind::Desktop;
         return;
     }
-    txtCmd_ = regDefault(textKey_ + "\\" + selVerb_ + "\\command");
+    txtCmd_ = regDefault(computers_, textKey_ + "\\" + selVerb_ + "\\command");
     kind_ = CommandKind::Windows;
     SubstituteCmd();
 }
@@ -164,7 +164,7 @@ void frmFileProp::List1Click(int index) {
     if (index < 0 || index >= static_cast<int>(list1_.size())) return;
     list1Index_ = index;
     selVerb_ = list1_[index];
-    txtCmd_ = regDefault("hkcr\\Applications\\" + selVerb_ + "\\shell\\open\\command");
+    txtCmd_ = regDefault(computers_, "hkcr\\Applications\\" + selVerb_ + "\\shell\\open\\command");
     kind_ = CommandKind::Windows;
     SubstituteCmd();
 }
@@ -192,7 +192,8 @@ void frmFileProp::Text1Enter() {
 void frmFileProp::setCommandLine(const std::string& text) {
     txtCmd_ = text;
     // A command typed with nothing picked is of the kind this computer runs.
-    if (kind_ == CommandKind::None) kind_ = localIsWinePrefix() ? CommandKind::Windows : CommandKind::Desktop;
+    if (kind_ == CommandKind::None)
+        kind_ = localIsWinePrefix(computers_) ? CommandKind::Windows : CommandKind::Desktop;
 }
 
 void frmFileProp::txtCmdLostFocus() {
@@ -205,7 +206,7 @@ void frmFileProp::txtCmdEnter() {
 
 void frmFileProp::SubstituteCmd() {
     if (kind_ != CommandKind::Windows) return;
-    txtCmd_ = qorda::SubstituteCmd(txtCmd_, windowsFormOf(text1_));
+    txtCmd_ = qorda::SubstituteCmd(txtCmd_, windowsFormOf(computers_, text1_));
 }
 
 void frmFileProp::OKClick() {

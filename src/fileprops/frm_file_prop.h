@@ -17,6 +17,8 @@
 
 namespace qorda {
 
+class Computers;
+
 inline constexpr int kAttributeBoxes = 6;
 
 // Where the command line shown came from, which decides how it is started.
@@ -24,7 +26,7 @@ enum class CommandKind { None, Windows, Desktop };
 
 class frmFileProp {
   public:
-    explicit frmFileProp(UiHost& ui);
+    frmFileProp(UiHost& ui, Computers& computers);
     virtual ~frmFileProp() = default;
     frmFileProp(const frmFileProp&) = delete;
     frmFileProp& operator=(const frmFileProp&) = delete;
@@ -89,6 +91,7 @@ class frmFileProp {
     std::string nativePath() const;
 
     UiHost& ui_;
+    Computers& computers_;
     std::string machine_;
     bool visible_ = false;
     std::string caption_;

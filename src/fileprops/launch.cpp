@@ -23,13 +23,14 @@ constexpr int kMaxExpansions = 100;
 // A variable of the local computer's Windows environment; a Wine prefix's registry holds it, and
 // this process's environment stands in for what it does not hold (names compare without case,
 // as on Windows).
-std::string windowsVariable(const std::string& name) {
+std::string windowsVariable(Computers& computers, const std::string& name) {
     if (name.empty()) return {};
-    std::string v =
-        GetRegValue("", 0, "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment", name);
+    std::string v = GetRegValue(
+        computers, "", 0, "HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment", name);
     if (v != kMissingKey && v != kUnreadableValue && !v.empty()) return v;
     if (equalsNoCase(name, "SystemRoot") || equalsNoCase(name, "windir")) {
-        v = GetRegValue("", 0, "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot");
+        v = GetRegValue(computers, "", 0, "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion",
+                        "SystemRoot");
         if (v != kMissingKey && v != kUnreadableValue && !v.empty()) return v;
     }
     for (char** e = environ; e && *e; ++e) {
@@ -42,13 +43,13 @@ std::string windowsVariable(const std::string& name) {
 }
 
 // Every "%name%" replaced by the variable's value, from the start again after each one.
-std::string expandReferences(std::string c) {
+std::string expandReferences(Computers& computers, std::string c) {
     for (int round = 0; round < kMaxExpansions && c.size() <= kMaxCommandLine; ++round) {
         const size_t p = c.find('%');
         if (p == std::string::npos) break;
         const size_t q = c.find('%', p + 1);
         if (q == std::string::npos) break;
-        c.replace(p, q - p + 1, windowsVariable(c.substr(p + 1, q - p - 1)));
+        c.replace(p, q - p + 1, windowsVariable(computers, c.substr(p + 1, q - p - 1)));
     }
     return c;
 }
@@ -87,7 +88,7 @@ void frmFileProp::launch() {
 }
 
 void frmFileProp::launchWindows(const std::string& command) {
-    std::string c = expandReferences(command);
+    std::string c = expandReferences(computers_, command);
     const size_t star = c.find("%*");
     if (star != std::string::npos) c.erase(star, 2);
     // Leading blanks would make the program empty and the whole line its parameters.
@@ -116,7 +117,7 @@ void frmFileProp::launchWindows(const std::string& command) {
                        " was not started.");
         return;
     }
-    const std::string prefix = localWinePrefix();
+    const std::string prefix = localWinePrefix(computers_);
     if (prefix.empty()) {
         ui_.messageBox("The local registry is no Wine prefix, so the Windows program " + program +
                        " cannot be started here.");

@@ -10,21 +10,21 @@ bool isNativePath(const std::string& path) {
     return path.starts_with('/') || path.starts_with("~/");
 }
 
-std::string nativePathOfViewPath(const std::string& path, const std::string& machine) {
+std::string nativePathOfViewPath(Computers& computers, const std::string& path, const std::string& machine) {
     std::optional<std::string> native;
     if (isNativePath(path))
         native = hostPathOf(path, {}, {});
     else
-        native = hostPathOf(path, computerNamed(machine)->drives(), readShares(computersFilePath()));
+        native = hostPathOf(path, computers.named(machine)->drives(), readShares(computersFilePath()));
     return native.value_or("");
 }
 
-std::string windowsFormOf(const std::string& path) {
+std::string windowsFormOf(Computers& computers, const std::string& path) {
     if (!isNativePath(path)) return path;
-    const std::string native = nativePathOfViewPath(path, "");
+    const std::string native = nativePathOfViewPath(computers, path, "");
     char bestLetter = 0;
     size_t bestLength = 0;
-    for (const auto& [letter, folder] : computerNamed("")->drives()) {
+    for (const auto& [letter, folder] : computers.named("")->drives()) {
         std::string f = folder;
         while (f.size() > 1 && f.back() == '/') f.pop_back();
         const bool below = native == f || (native.starts_with(f) && (f == "/" || native[f.size()] == '/'));
@@ -42,8 +42,8 @@ std::string windowsFormOf(const std::string& path) {
     return out;
 }
 
-std::string localWinePrefix() {
-    const std::string folder = computerNamed("")->location();
+std::string localWinePrefix(Computers& computers) {
+    const std::string folder = computers.named("")->location();
     return locationKind(folder) == LocationKind::WinePrefix ? folder : std::string();
 }
 

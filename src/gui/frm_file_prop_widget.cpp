@@ -35,10 +35,10 @@ void setText(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-frmFilePropWidget::frmFilePropWidget(UiHost& host, QWidget* parent)
+frmFilePropWidget::frmFilePropWidget(UiHost& host, Computers& computers, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      frmFileProp(host) {
+      frmFileProp(host, computers) {
     setModal(true);
     auto* top = new QVBoxLayout(this);
 

@@ -17,7 +17,7 @@ namespace qorda {
 class frmFilePropWidget : public QDialog, public frmFileProp {
     Q_OBJECT
   public:
-    explicit frmFilePropWidget(UiHost& host, QWidget* parent = nullptr);
+    frmFilePropWidget(UiHost& host, Computers& computers, QWidget* parent = nullptr);
 
     QLineEdit* fileBox() const { return text1_; }
     QLineEdit* propertyBox(int i) const { return text2_.at(i); }

@@ -144,7 +144,7 @@ void ShellKSForm::showContextMenu() {
 }
 
 std::unique_ptr<frmFileProp> ShellKSForm::makeFileProp() {
-    return std::make_unique<frmFilePropWidget>(ui(), &shell_);
+    return std::make_unique<frmFilePropWidget>(ui(), computers(), &shell_);
 }
 
 void ShellKSForm::repaint() {
@@ -181,7 +181,7 @@ namespace {
 // A view of a computer opened read-only says so in its title; the caption itself stays as built.
 QString titleOf(const KSForm& form) {
     QString t = QString::fromStdString(form.caption());
-    if (shownReadOnly(form.computer())) t += QStringLiteral(" (read-only)");
+    if (form.shownReadOnly()) t += QStringLiteral(" (read-only)");
     return t;
 }
 

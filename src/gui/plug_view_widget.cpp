@@ -231,7 +231,7 @@ KSFormWidget* PlugViewWidget::activeViewWidget() const {
 int PlugViewWidget::start(const std::string& argument) {
     // The first instance listens; a second one hands its argument over. A read-only start does
     // neither: a running instance would open what it is given for writing.
-    const bool readOnly = allComputersReadOnly();
+    const bool readOnly = plug_.context().computers().allReadOnly();
     if (readOnly) setWindowTitle(windowTitle() + QStringLiteral(" (read-only)"));
     const bool listening = !readOnly && server_.listen();
     if (listening) {

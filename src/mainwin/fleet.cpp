@@ -147,6 +147,7 @@ std::string joinFleetTables(const std::vector<FleetPart>& parts, TableFormat for
 
 std::vector<FleetPart> runFleet(const FleetRun& run) {
     std::vector<FleetPart> parts(run.computers.size());
+    Computers unlisted;  // only to say why a computer not in the computers file cannot be reached
     std::vector<size_t> waiting;
     for (size_t i = 0; i < run.computers.size(); ++i) {
         parts[i].computer = run.computers[i];
@@ -163,7 +164,7 @@ std::vector<FleetPart> runFleet(const FleetRun& run) {
             FleetPart& part = parts[waiting[next++]];
             auto setting = computerSetting(part.computer);
             if (!setting) {
-                part.err = computerNamed(part.computer)->reason() + "\n";
+                part.err = unlisted.named(part.computer)->reason() + "\n";
                 finished();
                 continue;
             }

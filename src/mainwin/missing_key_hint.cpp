@@ -49,8 +49,8 @@ std::string registryFilesIn(const std::string& folder) {
 
 }  // namespace
 
-std::string missingKeyHint(const std::string& machine, const std::string& baseKey) {
-    auto computer = computerNamed(machine);
+std::string missingKeyHint(Computers& computers, const std::string& machine, const std::string& baseKey) {
+    auto computer = computers.named(machine);
     if (!computer || !computer->reachable()) return {};
     std::string path = baseKey;
     const uint32_t root = ResolveRoot(path);

@@ -6,10 +6,12 @@
 
 namespace qorda {
 
+class Computers;
+
 // "no HKLM\SOFTWARE in /cases/417; it holds SYSTEM, NTUSER.DAT, UsrClass.dat": the first part of
 // the key path that is missing on the computer, and, when that is a whole store (the key's first
 // component), the registry files its folder does hold. "" when the key exists or the computer
 // cannot be read at all (its reason is told otherwise).
-std::string missingKeyHint(const std::string& machine, const std::string& baseKey);
+std::string missingKeyHint(Computers& computers, const std::string& machine, const std::string& baseKey);
 
 }  // namespace qorda

@@ -37,7 +37,7 @@ constexpr const char* kHelpExampleComputer = "Workstation7";
 
 // ---- windows ----
 
-PlugView::PlugView(UiHost& ui) : ui_(ui) {}
+PlugView::PlugView(UiHost& ui, Computers computers) : ui_(ui), context_(std::move(computers)) {}
 PlugView::~PlugView() = default;
 
 std::unique_ptr<KSForm> PlugView::makeView() {
@@ -86,7 +86,7 @@ void PlugView::useActiveView() {
 }
 
 void PlugView::tellComputerReports() {
-    std::vector<std::string> lines = reports_.untoldOfOpened();
+    std::vector<std::string> lines = reports_.untoldOfOpened(context_.computers());
     for (auto& note : takeUnreadablePackageNotes()) lines.push_back(std::move(note));
     if (!lines.empty()) ui_.tellFacts(lines);
 }
@@ -149,7 +149,7 @@ void PlugView::Load() {
     state_.FiExt = "Gridlane custom views (*.qrd)|*.qrd|All files (*.*)|*.*";
     if (persistPlacement_) {
         std::string text = storedPlacement();
-        if (text.empty()) text = GetRegValue("", 0, kSettingKey, kSettingValue);
+        if (text.empty()) text = GetRegValue(context_.computers(), "", 0, kSettingKey, kSettingValue);
         const std::string nul(1, '\0');
         int32_t l = 0;
         if (utf8Length(text) > 5) {
@@ -587,7 +587,7 @@ void PlugView::fillFinished(KSForm& view) {
     // A registry view left empty because its registry lacks the key says why, once.
     const bool registryView = view.kind() == ViewKind::Definition || view.kind() == ViewKind::CustomViewFile;
     if (registryView && !view.closed() && view.rowCount() == 0 && view.location().empty()) {
-        const std::string hint = missingKeyHint(view.computer(), view.baseKey());
+        const std::string hint = missingKeyHint(context_.computers(), view.computer(), view.baseKey());
         if (!hint.empty() && toldHints_.insert(hint).second) ui_.showStatus(hint);
     }
 }

@@ -35,7 +35,8 @@ void storePlacement(const std::string& text);
 
 class PlugView : private ViewWindowObserver {
   public:
-    explicit PlugView(UiHost& ui);
+    // computers: what the program starts with, the computers a benchmark has read already.
+    explicit PlugView(UiHost& ui, Computers computers = {});
     ~PlugView() override;
 
     // The main window's placement in twips; the shell applies it and reports changes back.

@@ -63,7 +63,7 @@ void SelectForm::Load() {
     combo2Text_.clear();
     browserVisible_ = false;
     refreshDrives();
-    const auto drives = computerNamed("")->drives();
+    const auto drives = main_.context().computers().named("")->drives();
     if (auto h = drives.find('H'); h != drives.end() && FolderHasFile(h->second))
         combo2Text_ = "H:\\";
     else if (const std::string server = envText("BLDSRV"); server > " ")
@@ -91,7 +91,7 @@ void SelectForm::combo1DropDown() {
 
 void SelectForm::refreshDrives() {
     drives_.clear();
-    for (const auto& [letter, folder] : computerNamed("")->drives())
+    for (const auto& [letter, folder] : main_.context().computers().named("")->drives())
         drives_.push_back({std::string(1, letter) + ":", folder, letter});
     drives_.push_back({"/", "/", 0});
     drives_.push_back({"~", homeFolder(), 0});

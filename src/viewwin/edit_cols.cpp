@@ -12,7 +12,7 @@ void KSForm::EditCols() {
     // The registered-controls fill has already parsed the definition of the class keys.
     if (view.kind == ViewKind::RegisteredControls) view.kind = ViewKind::Definition;
 
-    VwCustom dialog(ui_, view.computer);
+    VwCustom dialog(ui_, context_.computers(), view.computer);
     GetCurWidths();  // widths the user dragged show in the dialog
     if (!dialog.open(view.caption, fill_.head(), fill_.columns(), fill_.twipsX())) return;
     dialog.activate();

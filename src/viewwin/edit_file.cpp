@@ -21,10 +21,10 @@ bool isPathText(const std::string& t) {
     return t.starts_with("\\\\") || (t.size() >= 2 && t[1] == ':') || isNativePath(t);
 }
 
-bool namesFile(const std::string& path, const std::string& machine) {
+bool namesFile(Computers& computers, const std::string& path, const std::string& machine) {
     std::string p = path;
     if (p.size() > 1 && p.back() == '\\') p.pop_back();
-    const std::string native = nativePathOfViewPath(p, machine);
+    const std::string native = nativePathOfViewPath(computers, p, machine);
     return !native.empty() && findFileEntry(native).has_value();
 }
 
@@ -66,9 +66,9 @@ int KSForm::dataColumnAt(int col) const {
 void KSForm::showProperties(const std::string& target) {
     if (isPathText(target)) {
         std::string shown = target;
-        if (!namesFile(shown, computer())) {
+        if (!namesFile(context_.computers(), shown, computer())) {
             shown = keyOfRow(grid_.Row());
-            if (!namesFile(shown, computer())) {
+            if (!namesFile(context_.computers(), shown, computer())) {
                 ui_.messageBox("File: " + target + "\ncould not be found");
                 return;
             }
@@ -91,7 +91,8 @@ void KSForm::showProperties(const std::string& target) {
         {"HKCR\\Component Categories\\", "", 7},
     };
     for (const Probe& p : kProbes) {
-        if (GetRegValue(computer(), 0, p.prefix + target + p.suffix, "") == kMissingKey) continue;
+        if (GetRegValue(context_.computers(), computer(), 0, p.prefix + target + p.suffix, "") == kMissingKey)
+            continue;
         if (observer_) observer_->viewRequested(*this, computer(), std::to_string(p.view), target);
         return;
     }
@@ -103,7 +104,7 @@ void KSForm::editValue(int k, const std::string& target) {
     if (row.empty()) return;
     const std::string keyPath = baseKey() + "\\" + row + "\\";
     const std::string spec = fill_.PlDat(k);
-    const std::string current = GetRegValue(computer(), 0, keyPath, spec);
+    const std::string current = GetRegValue(context_.computers(), computer(), 0, keyPath, spec);
     if (target != current) {
         const std::string question = CvtNewLine(
             "The displayed text does not reflect the current value in the registry. \\nIt was either not "
@@ -121,7 +122,7 @@ void KSForm::editValue(int k, const std::string& target) {
         ui_.inputBox("Data for " + shown + "\rValue:\r   " + spec, kEditTitle, current);
     if (answer.empty() || answer == current) return;
     ui_.setWaitCursor(true);
-    const int32_t status = PutRegValue(computer(), 0, keyPath, spec, current, answer);
+    const int32_t status = PutRegValue(context_.computers(), computer(), 0, keyPath, spec, current, answer);
     ui_.setWaitCursor(false);
     if (status != 0) {
         ui_.messageBox("Error " + std::to_string(status) + ": " + systemErrorText(status));
@@ -142,7 +143,7 @@ void KSForm::DelkeyPressed() {
         "Registry key: \r" + key + "\r\rValue: \r" + spec + " = " + cell + "\r\rErase value?";
     if (ui_.messageBox(question, MsgButtons::OkCancel, MsgAnswer::Ok, "Delete source data") != MsgAnswer::Ok)
         return;
-    const int32_t status = PutRegValue(computer(), 0, key, spec, cell, "");
+    const int32_t status = PutRegValue(context_.computers(), computer(), 0, key, spec, cell, "");
     if (status != 0) {
         ui_.messageBox("Error: " + std::to_string(status));
         return;

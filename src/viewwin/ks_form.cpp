@@ -61,7 +61,7 @@ KSForm::KSForm(UiHost& ui, const ViewSettings& settings, AppContext& context, Vi
       settings_(settings),
       context_(context),
       observer_(observer),
-      fill_(ui, grid_, context.matchList(), settings, this) {}
+      fill_(ui, grid_, context.matchList(), context.computers(), settings, this) {}
 
 KSForm::~KSForm() = default;
 

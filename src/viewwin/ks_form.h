@@ -69,6 +69,8 @@ class KSForm : private FillObserver {
     const std::string& customViewFile() const { return state().customViewFile; }
     const std::string& location() const { return state().location; }
     const std::string& computer() const { return state().computer; }
+    // Whether the window's computer is shown read-only (its title says so).
+    bool shownReadOnly() const { return context_.computers().shownReadOnly(computer()); }
     const std::string& fileMasks() const { return state().fileMasks; }
     const std::string& dataVariable() const { return state().dataVariable; }
     bool showsMatchColumn() const { return state().showMatchColumn; }
@@ -181,10 +183,13 @@ class KSForm : private FillObserver {
     // of the key ("<key..."), its folder for "<relpath>", else the cell's text.
     std::string CellTarget(int row, int col) const;
     // The file properties dialog that EditFile shows; the shell gives it its widget.
-    virtual std::unique_ptr<frmFileProp> makeFileProp() { return std::make_unique<frmFileProp>(ui_); }
+    virtual std::unique_ptr<frmFileProp> makeFileProp() {
+        return std::make_unique<frmFileProp>(ui_, context_.computers());
+    }
 
   protected:
     UiHost& ui() { return ui_; }
+    Computers& computers() { return context_.computers(); }
     // The window's size or state was set: the shell applies it.
     virtual void geometryChanged() {}
     virtual void repaint() {}

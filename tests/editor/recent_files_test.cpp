@@ -34,7 +34,9 @@ class RecentFiles : public ::testing::Test {
     }
     test::TempTree tree{"recent"};
     testing::ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("data")};
-    testing::LocalRegistry local{tree.path("prefix")};
+    // The local computer of this test and of the main window it makes.
+    testing::ScopedEnv registry{"QORDA_REGISTRY", tree.path("prefix")};
+    Computers computers;
 };
 
 TEST_F(RecentFiles, ListsKeepTheMostRecentFirstAndReuseTheOldestLetter) {
@@ -59,7 +61,7 @@ TEST_F(RecentFiles, ListsKeepTheMostRecentFirstAndReuseTheOldestLetter) {
 
 TEST_F(RecentFiles, TheEditorOffersTheirFoldersAndTheViewedRegistryStaysAsItWas) {
     const auto before = test::folderSnapshot(tree.path("prefix"));
-    SetRegValue(HKEY_CURRENT_USER, kLists + "qrd", "a", "C:\\Views\\x.qrd", REG_SZ);
+    SetRegValue(computers, HKEY_CURRENT_USER, kLists + "qrd", "a", "C:\\Views\\x.qrd", REG_SZ);
     const auto afterLocal = test::folderSnapshot(tree.path("prefix"));
     ASSERT_NE(afterLocal, before);  // the local computer's list, as another program left it
 
@@ -70,7 +72,7 @@ TEST_F(RecentFiles, TheEditorOffersTheirFoldersAndTheViewedRegistryStaysAsItWas)
     std::string name, folder;
     EXPECT_EQ(pm.FileDialog(name, "Open custom view", folder, "", "qrd"), "/home/u/views/mine.qrd");
     EXPECT_EQ(test::folderSnapshot(tree.path("prefix")), afterLocal);
-    EXPECT_EQ(recentFolders(), (std::vector<std::string>{"/home/u/views/", "C:\\Views\\"}));
+    EXPECT_EQ(recentFolders(computers), (std::vector<std::string>{"/home/u/views/", "C:\\Views\\"}));
 
     // The settings file is the program's own, private to the user, and a registry Wine can read.
     struct stat st {};

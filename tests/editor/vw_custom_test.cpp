@@ -53,7 +53,8 @@ TEST(VwCustom, TheBaseOpensInItsFrameAndComesBackWhole) {
     };
     for (const Case& c : cases) {
         ScriptedUiHost ui;
-        VwCustom d(ui, "");
+        Computers computers;
+        VwCustom d(ui, computers, "");
         ASSERT_TRUE(d.open("Caption", headWithBase(c.base), twoColumns(), 15));
         d.activate();
         EXPECT_EQ(d.keyFrameVisible(), c.key) << c.base;
@@ -82,7 +83,8 @@ TEST(VwCustom, TheBaseOpensInItsFrameAndComesBackWhole) {
 
 TEST(VwCustom, LevelsAndTheirScrollBar) {
     ScriptedUiHost ui;
-    VwCustom d(ui, "");
+    Computers computers;
+    VwCustom d(ui, computers, "");
     d.open("c", headWithBase("C:\\x\\*.msi(3)"), twoColumns(), 15);
     d.activate();
     EXPECT_EQ(d.levelScroll(), -3);
@@ -107,7 +109,8 @@ TEST(VwCustom, LevelsAndTheirScrollBar) {
 
 TEST(VwCustom, AllColumnsAndCancel) {
     ScriptedUiHost ui;
-    VwCustom d(ui, "");
+    Computers computers;
+    VwCustom d(ui, computers, "");
     ColumnTable t = twoColumns();
     t[2] = {900, "Publisher", "Publisher", "", ""};
     d.open("c", headWithBase("HKLM\\X"), t, 15);
@@ -132,14 +135,9 @@ class EditorOnPrefix : public ::testing::Test {
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             fs::copy_file(testdata("wine/prefix-a/") + f, fs::path(tree.root()) / f);
         fs::create_directories(fs::path(tree.root()) / "drive_c/windows");
-        resetComputers();
-        setLocalRegistryLocation(tree.root());
+        computers.setLocalRegistryLocation(tree.root());
         main.setPersistPlacement(false);
         main.Load();
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
     }
     std::vector<std::string> headers() const {
         std::vector<std::string> h;
@@ -162,6 +160,7 @@ class EditorOnPrefix : public ::testing::Test {
     test::TempTree tree{"editor"};
     ScriptedUiHost ui;
     PlugView main{ui};
+    Computers& computers = main.context().computers();
 };
 
 TEST_F(EditorOnPrefix, OkRefillsWithTheEditedColumnsAndASavedViewOpensTheSame) {
@@ -233,43 +232,44 @@ TEST_F(EditorOnPrefix, CancelAndViewsThatCannotBeEdited) {
 
 TEST_F(EditorOnPrefix, FavoritesAndRecentFoldersOfTheLocalRegistry) {
     const std::string favorites(kFavoritesKey);
-    SetRegValue(HKEY_CURRENT_USER, favorites, "a",
+    SetRegValue(computers, HKEY_CURRENT_USER, favorites, "a",
                 std::string("My Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\A") + '\0', 1);
-    SetRegValue(HKEY_CURRENT_USER, favorites, "b",
+    SetRegValue(computers, HKEY_CURRENT_USER, favorites, "b",
                 std::string("My Computer\\HKEY_CURRENT_USER\\Software") + '\0', 1);
-    SetRegValue(HKEY_CURRENT_USER, favorites, "c",
+    SetRegValue(computers, HKEY_CURRENT_USER, favorites, "c",
                 std::string("My Computer\\HKEY_CLASSES_ROOT\\CLSID") + '\0', 1);
-    SetRegValue(HKEY_CURRENT_USER, favorites, "d", std::string("not a registry path") + '\0', 1);
-    resetComputers();
-    EXPECT_EQ(regeditFavorites(), (std::vector<std::string>{"SOFTWARE\\A", "Software\\Classes\\CLSID"}));
+    SetRegValue(computers, HKEY_CURRENT_USER, favorites, "d", std::string("not a registry path") + '\0', 1);
+    computers.forget();
+    EXPECT_EQ(regeditFavorites(computers),
+              (std::vector<std::string>{"SOFTWARE\\A", "Software\\Classes\\CLSID"}));
 
     ScriptedUiHost ui2;
-    VwCustom d(ui2, "");
+    VwCustom d(ui2, computers, "");
     d.open("c", headWithBase("SOFTWARE\\Demo"), twoColumns(), 15);
     d.activate();
     EXPECT_EQ(d.baseKeyChoices(),
               (std::vector<std::string>{"SOFTWARE\\Demo", "SOFTWARE\\A", "Software\\Classes\\CLSID"}));
     d.addToFavorites();
-    resetComputers();
-    EXPECT_EQ(GetRegValue("", HKEY_CURRENT_USER, favorites, std::string(kOwnFavoriteName)),
+    computers.forget();
+    EXPECT_EQ(GetRegValue(computers, "", HKEY_CURRENT_USER, favorites, std::string(kOwnFavoriteName)),
               "My Computer\\HKEY_LOCAL_MACHINE\\SOFTWARE\\Demo");
 
     // Recent files: one-byte and two-byte (a recently visited entry: program, then folder).
     const std::string mru = std::string(kComDlgKey) + "\\OpenSaveMRU\\*";
-    SetRegValue(HKEY_CURRENT_USER, mru, "a", std::string("C:\\Tools\\app.ini") + '\0', 1);
-    SetRegValue(HKEY_CURRENT_USER, mru, "b", std::string("C:\\tools\\other.ini") + '\0', 1);
-    SetRegValue(HKEY_CURRENT_USER, mru, "MRUList", std::string("ba") + '\0', 1);
+    SetRegValue(computers, HKEY_CURRENT_USER, mru, "a", std::string("C:\\Tools\\app.ini") + '\0', 1);
+    SetRegValue(computers, HKEY_CURRENT_USER, mru, "b", std::string("C:\\tools\\other.ini") + '\0', 1);
+    SetRegValue(computers, HKEY_CURRENT_USER, mru, "MRUList", std::string("ba") + '\0', 1);
     const std::string visited = utf8ToUtf16le(std::string("notepad.exe") + '\0' + "C:\\Notes" + '\0');
-    SetRegValue(HKEY_CURRENT_USER, std::string(kComDlgKey) + "\\LastVisitedMRU", "a", latin1ToUtf8(visited),
-                3);
-    resetComputers();
+    SetRegValue(computers, HKEY_CURRENT_USER, std::string(kComDlgKey) + "\\LastVisitedMRU", "a",
+                latin1ToUtf8(visited), 3);
+    computers.forget();
     EXPECT_EQ(CvtMbAsc(latin1ToUtf8(visited)), "C:\\Notes\\notepad.exe");
-    const std::vector<std::string> folders = recentFolders();
+    const std::vector<std::string> folders = recentFolders(computers);
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0], "C:\\Notes\\");
     EXPECT_TRUE(equalsNoCase(folders[1], "C:\\Tools\\")) << folders[1];
 
-    VwCustom f(ui2, "");
+    VwCustom f(ui2, computers, "");
     f.open("c", headWithBase("C:\\windows\\*.ini(1)"), twoColumns(), 15);
     f.activate();
     EXPECT_EQ(f.baseFolderChoices().size(), 3u);
@@ -295,11 +295,9 @@ TEST_F(EditorOnPrefix, FavoritesAndRecentFoldersOfTheLocalRegistry) {
 }
 
 TEST(ValuePickers, ValuePathsUnderServicesOfARealHive) {
-    resetComputers();
-    setLocalRegistryLocation(testdata("hives/regipy"));
-    const std::vector<std::string> names = GatherValueNames("SYSTEM\\ControlSet001\\Services");
-    setLocalRegistryLocation("");
-    resetComputers();
+    Computers computers;
+    computers.setLocalRegistryLocation(testdata("hives/regipy"));
+    const std::vector<std::string> names = GatherValueNames(computers, "SYSTEM\\ControlSet001\\Services");
     for (const char* expected : {"ErrorControl", "ImagePath", "Start", "Type"})
         EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -326,7 +324,8 @@ TEST(VwCustomBadInput, GivesTheRulesAnswersWithoutCrashing) {
     }
     // A mask of separators only and a column order naming no columns come back as they were.
     ScriptedUiHost ui;
-    VwCustom d(ui, "");
+    Computers computers;
+    VwCustom d(ui, computers, "");
     VwHead head = headWithBase("C:\\x\\;;;(2)");
     head[VwHead::kColsOrder] = "0Z%";
     d.open("c", head, twoColumns(), 15);
@@ -352,11 +351,11 @@ TEST_F(EditorOnPrefix, ManyFavoritesAndAMissingBaseKey) {
         reg += "\"f" + std::to_string(i) + "\"=\"My Computer\\\\HKEY_LOCAL_MACHINE\\\\K" + std::to_string(i) +
                "\"\n";
     test::writeFile(fs::path(tree.root()) / "user.reg", reg);
-    resetComputers();
-    const std::vector<std::string> offered = regeditFavorites();
+    computers.forget();
+    const std::vector<std::string> offered = regeditFavorites(computers);
     EXPECT_EQ(offered.size(), size_t(kMaxFavorites));
     EXPECT_EQ(offered.front(), "K0");
-    EXPECT_TRUE(GatherValueNames("SOFTWARE\\No\\Such\\Key").empty());
+    EXPECT_TRUE(GatherValueNames(computers, "SOFTWARE\\No\\Such\\Key").empty());
 }
 
 }  // namespace

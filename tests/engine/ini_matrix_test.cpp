@@ -8,6 +8,7 @@
 
 #include "engine/match_list.h"
 #include "engine/view_fill.h"
+#include "platform/registry/computers.h"
 #include "platform/scripted_ui_host.h"
 #include "support/temp_tree.h"
 
@@ -44,9 +45,10 @@ class IniMatrix : public ::testing::Test {
     ScriptedUiHost ui;
     ViewSettings settings;
     MatchList matches;
+    Computers computers;
     Grid grid;
     FillRecorder window;
-    ViewFill w{ui, grid, matches, settings, &window};
+    ViewFill w{ui, grid, matches, computers, settings, &window};
 };
 
 // Blanks and tabs around "=" and at the ends of keys and values are not part of them, as in

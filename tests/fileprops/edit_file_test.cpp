@@ -16,7 +16,8 @@ using Texts = std::vector<std::string>;
 
 class RecordingDialog : public frmFileProp {
   public:
-    RecordingDialog(UiHost& ui, Texts& shown) : frmFileProp(ui), shown_(shown) {}
+    RecordingDialog(UiHost& ui, Computers& computers, Texts& shown)
+        : frmFileProp(ui, computers), shown_(shown) {}
 
   protected:
     void showModal() override { shown_.push_back(caption() + ": " + fileText()); }
@@ -30,14 +31,14 @@ class RecordingView : public KSForm {
     using KSForm::KSForm;
     Texts dialogs;
     std::unique_ptr<frmFileProp> makeFileProp() override {
-        return std::make_unique<RecordingDialog>(ui(), dialogs);
+        return std::make_unique<RecordingDialog>(ui(), computers(), dialogs);
     }
 };
 
 class EditFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setLocalRegistryLocation(test::testdata("wine/prefix-a"));
+        context_.computers().setLocalRegistryLocation(test::testdata("wine/prefix-a"));
         tree_.copy(test::testdata("pe/wine64/notepad.exe"), "notepad.exe");
         tree_.copy(test::testdata("pe/wine64/winver.exe"), "Tools/winver.exe");
         settings_.nextKind = ViewKind::FolderContents;
@@ -45,10 +46,6 @@ class EditFileTest : public ::testing::Test {
         view_->SetType("", tree_.root(), "");
         view_->Load();
         view_->Resize();
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
     }
     int column(const std::string& header) const {
         for (int c = 0; c < view_->grid().Cols(); ++c)

@@ -97,12 +97,7 @@ class FilePropFixture : public ::testing::Test {
         tree_.file("userdef.reg",
                    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\.Default\n");
         tree_.folder("drive_c/data/sub");
-        resetComputers();
-        setLocalRegistryLocation(tree_.root());
-    }
-    void TearDown() override {
-        setLocalRegistryLocation({});
-        resetComputers();
+        computers_.setLocalRegistryLocation(tree_.root());
     }
     // A file below drive C: (its folders made); returns its native path.
     std::string cFile(const std::string& rel, std::string_view text = "x") {
@@ -111,6 +106,7 @@ class FilePropFixture : public ::testing::Test {
 
     TempTree tree_{"fileprop"};
     ScriptedUiHost ui_;
+    Computers computers_;
 };
 
 // The dialog that counts how it was shown and closed.

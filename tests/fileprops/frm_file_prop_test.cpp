@@ -60,7 +60,7 @@ TEST(FileProp, SubstitutionOfThePathIntoARegisteredCommand) {
 TEST_F(FilePropFixture, AFileShowsItsPropertiesActionsAndPrograms) {
     const std::string native = cFile("data/report.abc");
     ASSERT_EQ(::truncate(native.c_str(), 5000000), 0);
-    CountingDialog d(ui_);
+    CountingDialog d(ui_, computers_);
     d.ShowFile("C:\\data\\report.abc");
     EXPECT_EQ(d.shows, 1);
     EXPECT_TRUE(d.visible());
@@ -127,7 +127,7 @@ TEST_F(FilePropFixture, FoldersMissingCommandsAndTypesTheRegistryDoesNotKnow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        CountingDialog d(ui_);
+        CountingDialog d(ui_, computers_);
         d.ShowFile(c.path);
         ASSERT_TRUE(d.visible());
         EXPECT_EQ(d.caption(), c.caption);
@@ -143,7 +143,7 @@ TEST_F(FilePropFixture, FoldersMissingCommandsAndTypesTheRegistryDoesNotKnow) {
 TEST_F(FilePropFixture, EnterShowsTheTypedPathWithOnlyItsOwnActions) {
     cFile("data/report.abc");
     cFile("data/plain.nov");
-    CountingDialog d(ui_);
+    CountingDialog d(ui_, computers_);
     d.ShowFile("C:\\data\\report.abc");
     d.setFileText("C:\\data\\plain.nov");
     d.Text1Enter();
@@ -170,7 +170,7 @@ TEST_F(FilePropFixture, WhatNamesNoFileGetsTheMessageAndNoDialog) {
          {std::string("C:\\data\\missing.abc"), std::string("Q:\\x.abc"), std::string(),
           std::string("\\\\nosuchserver\\share\\x.abc"), dangling, tree_.path("drive_c/data/gone"),
           std::string("C:\\a\0b", 6), std::string("relative\\x.abc")}) {
-        CountingDialog d(ui_);
+        CountingDialog d(ui_, computers_);
         ui_.forgetShown();
         d.ShowFile(path);
         EXPECT_FALSE(d.visible()) << path;
@@ -194,14 +194,14 @@ TEST_F(FilePropFixture, OddFilesShowWithoutBeingOpened) {
         {locked, " $21"}, {odd, " $20"}, {hidden, " $22"}, {"C:\\data\\pipe.abc", " $0"},
     };
     for (const auto& c : cases) {
-        CountingDialog d(ui_);
+        CountingDialog d(ui_, computers_);
         d.ShowFile(c.path);
         ASSERT_TRUE(d.visible()) << c.path;
         EXPECT_EQ(d.propertyText(4), c.attributes) << c.path;
         EXPECT_EQ(d.fileText(), c.path);
         EXPECT_EQ(d.shellActions(), (Texts{"print", "open", "edit"}));
     }
-    CountingDialog d(ui_);
+    CountingDialog d(ui_, computers_);
     d.ShowFile(odd);
     EXPECT_EQ(d.commandLine(), "\"C:\\Program Files\\Abc\\abc.exe\" /p C:\\data\\new\nline \xff\xfe.abc");
     EXPECT_TRUE(ui_.messages().empty());
@@ -212,7 +212,7 @@ TEST_F(FilePropFixture, DosAttributesWhereTheFileHasThem) {
     const std::string file = cFile("data/dos.abc");
     if (::setxattr(file.c_str(), "user.DOSATTRIB", "0x4805", 6, 0) != 0)
         GTEST_SKIP() << "no user extended attributes on this file system";
-    CountingDialog d(ui_);
+    CountingDialog d(ui_, computers_);
     d.ShowFile("C:\\data\\dos.abc");
     // Read-only, system, compressed and encrypted from the attribute; no archive bit, as it says.
     EXPECT_EQ(d.propertyText(4), " $4805");

@@ -33,7 +33,7 @@ class LaunchTest : public FilePropFixture {
         EXPECT_FALSE(r.wait);
         return Texts(r.argv.begin() + 1, r.argv.end());
     }
-    CountingDialog dialog_{ui_};
+    CountingDialog dialog_{ui_, computers_};
 };
 
 TEST_F(LaunchTest, TheRegisteredCommandRunsUnderWineInTheLocalPrefix) {
@@ -92,7 +92,7 @@ TEST_F(LaunchTest, WhatCannotBeLaunchedSaysWhyAndStartsNothing) {
         dialog_.LaunchCmd(1);
         EXPECT_EQ(ui_.messages(), (Texts{c.message})) << c.command.substr(0, 20);
     }
-    CountingDialog runas(ui_);
+    CountingDialog runas(ui_, computers_);
     runas.ShowFile("C:\\data\\b.two");
     ui_.forgetShown();
     runas.List2DblClick(1);
@@ -106,7 +106,7 @@ TEST_F(LaunchTest, WhatCannotBeLaunchedSaysWhyAndStartsNothing) {
 TEST_F(LaunchTest, ExplorerAndPropertiesAskTheFileManager) {
     dialog_.LaunchCmd(2);
     dialog_.LaunchCmd(0);
-    CountingDialog folder(ui_);
+    CountingDialog folder(ui_, computers_);
     folder.ShowFile("C:\\data\\sub\\");
     folder.LaunchCmd(2);
     const std::string file = "file://" + tree_.root() + "/drive_c/data/report.abc";
@@ -168,7 +168,7 @@ using test::FilePropFixture;
 TEST_F(FilePropFixture, ANativeFileTheRegistryDoesNotKnowTakesTheDesktopsAssociation) {
     test::DesktopTree desktop;
     const std::string file = desktop.file("home/my notes.qtest");
-    test::CountingDialog d(ui_);
+    test::CountingDialog d(ui_, computers_);
     d.ShowFile(file);
     EXPECT_EQ(d.shellActions(), (std::vector<std::string>{"open"}));
     EXPECT_TRUE(d.programs().empty());
@@ -199,7 +199,7 @@ TEST_F(FilePropFixture, ANativeFileTheRegistryDoesNotKnowTakesTheDesktopsAssocia
 TEST_F(FilePropFixture, ADesktopEntryNamingAMissingProgramSaysSo) {
     test::DesktopTree desktop;
     ui_.setRunPrograms(true);
-    test::CountingDialog d(ui_);
+    test::CountingDialog d(ui_, computers_);
     d.ShowFile(desktop.file("home/x.QCS"));
     ASSERT_EQ(d.commandLine(), "qorda-no-such-program %f");
     d.LaunchCmd(1);

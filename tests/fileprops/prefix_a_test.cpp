@@ -34,8 +34,7 @@ class PropsOnPrefixA : public ::testing::Test {
         tree_.copy(test::testdata("wine/prefix-a/drive_c"), "drive_c");
         tree_.copy(test::testdata("pe/wine64/notepad.exe"), "drive_c/windows/notepad.exe");
         tree_.file(".update-timestamp", "disable\n");
-        resetComputers();
-        setLocalRegistryLocation(tree_.root());
+        computers_.setLocalRegistryLocation(tree_.root());
     }
     void TearDown() override {
         if (wineUsed_) {
@@ -47,8 +46,6 @@ class PropsOnPrefixA : public ::testing::Test {
                 spawnProgram(r);
             }
         }
-        setLocalRegistryLocation({});
-        resetComputers();
     }
     static std::string wineserver() {
         const std::string wine = wineProgram();
@@ -71,13 +68,14 @@ class PropsOnPrefixA : public ::testing::Test {
 
     test::TempTree tree_{"prefixa"};
     ScriptedUiHost ui_;
+    Computers computers_;
     bool wineUsed_ = false;
 };
 
 TEST_F(PropsOnPrefixA, TheVerbsWinesRegistryRegisters) {
     // Wine's registry knows the type of .ini files, and txtfile without a .txt key; a .txt key in
     // the user's classes, as Windows has it, brings txtfile's verbs.
-    SetRegValue(HKEY_CURRENT_USER, "Software\\Classes\\.txt", "", "txtfile", REG_SZ);
+    SetRegValue(computers_, HKEY_CURRENT_USER, "Software\\Classes\\.txt", "", "txtfile", REG_SZ);
     tree_.file("drive_c/readme.txt", "hello\r\n");
     const struct {
         std::string path, caption;
@@ -100,7 +98,7 @@ TEST_F(PropsOnPrefixA, TheVerbsWinesRegistryRegisters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        frmFileProp d(ui_);
+        frmFileProp d(ui_, computers_);
         d.ShowFile(c.path);
         ASSERT_TRUE(d.visible());
         EXPECT_EQ(d.caption(), c.caption);
@@ -108,11 +106,11 @@ TEST_F(PropsOnPrefixA, TheVerbsWinesRegistryRegisters) {
         EXPECT_TRUE(d.programs().empty());
         EXPECT_EQ(d.commandLine(), c.command);
     }
-    frmFileProp notepad(ui_);
+    frmFileProp notepad(ui_, computers_);
     notepad.ShowFile("C:\\windows\\notepad.exe");
     EXPECT_EQ(notepad.propertyText(3),
               std::to_string(fs::file_size(tree_.path("drive_c/windows/notepad.exe"))));
-    frmFileProp folder(ui_);
+    frmFileProp folder(ui_, computers_);
     folder.ShowFile("C:\\windows\\");
     EXPECT_EQ(folder.caption(), "Folder properties");
     EXPECT_EQ(folder.propertyText(4), " $10");
@@ -123,9 +121,9 @@ TEST_F(PropsOnPrefixA, TheVerbsWinesRegistryRegisters) {
 TEST_F(PropsOnPrefixA, LaunchRunsWindowsProgramsUnderWineInThePrefix) {
     ASSERT_TRUE(linkWineModules()) << "wine64 is installed by scripts/setup";
     ui_.setRunPrograms(true);
-    SetRegValue(HKEY_CURRENT_USER, "Software\\Classes\\.txt", "", "txtfile", REG_SZ);
+    SetRegValue(computers_, HKEY_CURRENT_USER, "Software\\Classes\\.txt", "", "txtfile", REG_SZ);
     tree_.file("drive_c/readme.txt", "hello\r\n");
-    frmFileProp d(ui_);
+    frmFileProp d(ui_, computers_);
     d.ShowFile("C:\\readme.txt");
     ASSERT_EQ(d.shellActions(), (Texts{"open", "print"}));
 

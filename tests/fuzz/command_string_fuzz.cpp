@@ -46,7 +46,7 @@ void setUpOnce() {
     // No computers file, no instance: nothing outside the folder is reached.
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    qorda::setLocalRegistryLocation(QORDA_SOURCE_DIR "/tests/data/registry/tiny-prefix");
+    ::setenv("QORDA_REGISTRY", QORDA_SOURCE_DIR "/tests/data/registry/tiny-prefix", 1);
     std::ofstream("a.ini") << "[Setup]\nVersion=1\n[Strings]\nx=\"y\"\n";
     std::ofstream("a ]b.ini") << "[S]\nK=%x%\n";
     std::ofstream("v.qrd")

@@ -12,6 +12,7 @@
 #include "engine/view_fill.h"
 #include "platform/ini/ini_cache.h"
 #include "platform/ini/ini_file.h"
+#include "platform/registry/computers.h"
 #include "platform/scripted_ui_host.h"
 #include "platform/text/text_helpers.h"
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qorda::ScriptedUiHost ui;
     qorda::ViewSettings settings;
     qorda::MatchList matches;
+    qorda::Computers computers;
     qorda::Grid g;
     // The fill says it finished as often as it said it started.
     struct Running : qorda::FillObserver {
@@ -31,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         void fillStarted() override { ++depth; }
         void fillFinished() override { --depth; }
     } running;
-    qorda::ViewFill view(ui, g, matches, settings, &running);
+    qorda::ViewFill view(ui, g, matches, computers, settings, &running);
     view.FillIniMatrix(path);
     if (g.Rows() != static_cast<int>(qorda::ListIniSections(path).size()) + 1) std::abort();
     if (view.state().fill != qorda::FillState::Ascending || running.depth != 0) std::abort();

@@ -11,11 +11,12 @@
 #include "platform/text/text_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        qorda::setLocalRegistryLocation(QORDA_SOURCE_DIR "/tests/data/registry/edge-prefix");
-        return true;
+    // One program's computers for every input, as one run of the program reads many addresses.
+    static qorda::Computers computers = [] {
+        qorda::Computers c;
+        c.setLocalRegistryLocation(QORDA_SOURCE_DIR "/tests/data/registry/edge-prefix");
+        return c;
     }();
-    (void)ready;
     if (size < 1) return 0;
     constexpr uint32_t kRoots[] = {0,
                                    qorda::HKEY_CLASSES_ROOT,
@@ -33,10 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t r = qorda::ResolveRoot(resolved);
     if (r < qorda::HKEY_CLASSES_ROOT || r > qorda::HKEY_USERS) std::abort();
 
-    (void)qorda::GetRegValue("", root, keyPath, spec);
+    (void)qorda::GetRegValue(computers, "", root, keyPath, spec);
     std::vector<std::string> names(8), values(8);
-    if (qorda::EnumRegKeys("", root, keyPath, names) > 7) std::abort();
-    if (qorda::EnumRegValues("", root, keyPath, names, values) > 7) std::abort();
+    if (qorda::EnumRegKeys(computers, "", root, keyPath, names) > 7) std::abort();
+    if (qorda::EnumRegValues(computers, "", root, keyPath, names, values) > 7) std::abort();
 
     if (qorda::textToBytes(qorda::latin1ToUtf8(input)) != input) std::abort();
     (void)qorda::textToBytes(input);

@@ -31,9 +31,10 @@ bool selectCell(KSForm* form, const std::string& name, const std::string& header
     return true;
 }
 
+// The value as a fresh reading of the files has it.
 std::string stored(const std::string& name) {
-    resetComputers();
-    return GetRegValue("", 0, kHarborKey, name);
+    Computers fresh;
+    return GetRegValue(fresh, "", 0, kHarborKey, name);
 }
 
 }  // namespace

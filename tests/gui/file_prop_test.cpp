@@ -6,6 +6,7 @@
 
 #include "gui/frm_file_prop_widget.h"
 #include "gui/gui_test_support.h"
+#include "platform/registry/computers.h"
 
 using namespace qorda;
 using namespace qorda::testing;
@@ -31,7 +32,8 @@ class FilePropTest : public QObject {
             QFile::copy(QORDA_TESTDATA "/wine/prefix-a/drive_c/windows/win.ini", dir.filePath("win.ini")));
         QVERIFY(QFile::copy(QORDA_TESTDATA "/pe/wine64/notepad.exe", dir.filePath("notepad.exe")));
         QtUiHost host;
-        frmFilePropWidget dialog(host);
+        Computers computers;
+        frmFilePropWidget dialog(host, computers);
         QString firstTitle, firstSize, secondTitle, command;
         QStringList secondActions;
         bool attributeEnabled = true;

@@ -53,7 +53,10 @@ struct Shell {
     QtUiHost host;
     std::unique_ptr<PlugViewWidget> main;
 
-    explicit Shell(const std::string& argument = {}) : main(std::make_unique<PlugViewWidget>(host)) {
+    // readOnly: as started with --read-only.
+    explicit Shell(const std::string& argument = {}, bool readOnly = false)
+        : main(std::make_unique<PlugViewWidget>(host)) {
+        main->plug().context().computers().setAllReadOnly(readOnly);
         status = main->start(argument);
     }
     ~Shell() {

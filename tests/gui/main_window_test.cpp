@@ -448,7 +448,7 @@ class MainWindowTest : public QObject {
         QTemporaryDir hives;
         for (const char* f : {"NTUSER.DAT", "SYSTEM", "UsrClass.dat"})
             QVERIFY(QFile::copy(QStringLiteral(QORDA_TESTDATA "/hives/regipy/") + f, hives.filePath(f)));
-        setLocalRegistryLocation(hives.path().toStdString());
+        ::setenv("QORDA_REGISTRY", hives.path().toUtf8().constData(), 1);
         QString caption, note;
         {
             // UsrClass.dat was not cleanly closed, which is told first.
@@ -457,7 +457,7 @@ class MainWindowTest : public QObject {
             caption = s.active()->windowTitle();
             note = s.main->statusBar()->currentMessage();
         }
-        setLocalRegistryLocation(registry_.path().toStdString());
+        ::setenv("QORDA_REGISTRY", registry_.path().toUtf8().constData(), 1);
         QCOMPARE(caption, QString("Installed view - Local - v\u00AC.\u00AC"));
         QCOMPARE(note,
                  "no HKLM\\SOFTWARE in " + hives.path() + "; it holds SYSTEM, NTUSER.DAT, UsrClass.dat");

@@ -81,7 +81,6 @@ class SelectFormShellTest : public QObject {
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].contains("nosuch") && told[0].contains("not listed"), qPrintable(told[0]));
         QCOMPARE(s.activeForm()->computer(), std::string("nosuch"));
-        resetComputers();  // the next test's main window has not heard of it
     }
 
     void pathBrowsesThenOpens() {

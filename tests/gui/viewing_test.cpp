@@ -47,9 +47,7 @@ class CopiedRegistry {
         ::setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", path("data").c_str(), 1);
         ::unsetenv("WINEPREFIX");
-        resetComputers();
     }
-    ~CopiedRegistry() { resetComputers(); }
     std::string path(const std::string& rel) const {
         const std::string p = (fs::path(dir_.path().toStdString()) / rel).string();
         fs::create_directories(fs::path(p).parent_path());
@@ -72,11 +70,12 @@ const std::vector<std::pair<std::string, std::string>> kHives = {
 
 // The first class of the registry with an InprocServer32 key: the data of the views of classes.
 std::string someClass() {
+    Computers computers;
     std::vector<std::string> names(400);
-    const int n = EnumRegKeys("", HKEY_CLASSES_ROOT, "CLSID", names);
+    const int n = EnumRegKeys(computers, "", HKEY_CLASSES_ROOT, "CLSID", names);
     for (int i = 1; i <= n; ++i)
-        if (GetRegValue("", HKEY_CLASSES_ROOT, "CLSID\\" + names[size_t(i)] + "\\InprocServer32", "") !=
-            kMissingKey)
+        if (GetRegValue(computers, "", HKEY_CLASSES_ROOT, "CLSID\\" + names[size_t(i)] + "\\InprocServer32",
+                        "") != kMissingKey)
             return names[size_t(i)];
     return n > 0 ? names[1] : "{00000000-0000-0000-0000-000000000000}";
 }
@@ -142,17 +141,16 @@ class ViewingTest : public QObject {
             QVERIFY(!s.active()->windowTitle().contains("read-only"));
             QVERIFY(s.main->close());
         }
-        setAllComputersReadOnly(true);
         {
-            Shell s("[OpenLocal]");
+            Shell s("[OpenLocal]", true);
             QCOMPARE(s.main->windowTitle(), QStringLiteral("GridLane (read-only)"));
             QVERIFY(s.active()->windowTitle().endsWith(" (read-only)"));
             const std::string key = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion";
-            const std::string v = GetRegValue("", 0, key, "CurrentVersion");
-            QCOMPARE(PutRegValue("", 0, key, "CurrentVersion", v, "10.0"), kErrorAccessDenied);
+            Computers& computers = s.main->plug().context().computers();
+            const std::string v = GetRegValue(computers, "", 0, key, "CurrentVersion");
+            QCOMPARE(PutRegValue(computers, "", 0, key, "CurrentVersion", v, "10.0"), kErrorAccessDenied);
             QVERIFY(s.main->close());
         }
-        setAllComputersReadOnly(false);
     }
 };
 

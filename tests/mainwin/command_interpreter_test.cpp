@@ -19,12 +19,8 @@ const std::string kInstalledCaption = "Installed view - Local - v6.1.7601";
 class Interpreter : public ::testing::Test {
   protected:
     void SetUp() override {
-        setLocalRegistryLocation(kPrefixA);
+        main.context().computers().setLocalRegistryLocation(kPrefixA);
         main.setPersistPlacement(false);
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
     }
     int16_t run(const std::string& commands) {
         int16_t cancel = -1;

@@ -20,18 +20,14 @@ using test::testdata;
 
 class ComputerReportsTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
     test::TempTree tree{"reports"};
     ScriptedUiHost ui;
 };
 
 TEST_F(ComputerReportsTest, AnUnreadableComputerIsToldOnceHoweverManyViewsReadIt) {
     tree.file("hives/SOFTWARE", "");
-    setLocalRegistryLocation(tree.path("hives"));
     PlugView main(ui);
+    main.context().computers().setLocalRegistryLocation(tree.path("hives"));
     main.setPersistPlacement(false);
     int16_t cancel = 0;
     main.MDIForm_LinkExecute("[OpenLocal][OpenOcx][OpenLocal]", cancel);
@@ -45,8 +41,8 @@ TEST_F(ComputerReportsTest, AnUnreadableComputerIsToldOnceHoweverManyViewsReadIt
 
 TEST_F(ComputerReportsTest, ANewFactIsToldWhenItAppearsAndAReadableComputerCountsAsRead) {
     tree.copy(test::fixture("registry/tiny-prefix"), "prefix");
-    setLocalRegistryLocation(tree.path("prefix"));
     PlugView main(ui);
+    main.context().computers().setLocalRegistryLocation(tree.path("prefix"));
     main.setPersistPlacement(false);
     int16_t cancel = 0;
     main.MDIForm_LinkExecute("[OpenLocal]", cancel);

@@ -2,6 +2,8 @@
 // other parts, the stored placement, the switches, Cancel, dropped items and opening files.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -32,11 +34,7 @@ class MainWindow : public ::testing::Test {
     void SetUp() override {
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             tree.copy(kPrefixA + "/" + f, std::string("prefix/") + f);
-        setLocalRegistryLocation(tree.path("prefix"));
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
+        registry.emplace("QORDA_REGISTRY", tree.path("prefix"));
     }
     static std::string nulJoined(std::initializer_list<const char*> parts) {
         std::string s;
@@ -47,6 +45,8 @@ class MainWindow : public ::testing::Test {
     test::TempTree tree{"mainwin"};
     testing::ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("data")};  // the own settings, fresh
     ScriptedUiHost ui;
+    // The local computer of every main window a test makes.
+    std::optional<testing::ScopedEnv> registry;
 };
 
 TEST_F(MainWindow, PropertiesOfAnIdentifierShowItsViewOnTheSameComputer) {
@@ -193,7 +193,9 @@ TEST_F(MainWindow, StoredPlacementsOfEveryShape) {
 }
 
 TEST_F(MainWindow, APlacementLeftInTheViewedRegistryIsReadButNeverWritten) {
-    SetRegValue(0, kSettingKey, kSettingValue, nulJoined({"700", "600", "5000", "4000"}) + '\0', 7);
+    Computers computers;
+    SetRegValue(computers, 0, kSettingKey, kSettingValue, nulJoined({"700", "600", "5000", "4000"}) + '\0',
+                7);
     const std::string userReg = test::readFile(tree.path("prefix/user.reg"));
     {
         PlugView pm(ui);

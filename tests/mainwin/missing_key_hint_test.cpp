@@ -14,10 +14,6 @@ namespace {
 
 class MissingKeyHint : public ::testing::Test {
   protected:
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
     test::TempTree tree{"hint"};
 };
 
@@ -25,9 +21,9 @@ TEST_F(MissingKeyHint, HiveFolderWithoutSoftware) {
     for (const char* f : {"NTUSER.DAT", "SYSTEM", "UsrClass.dat"})
         tree.copy(test::testdata(std::string("hives/regipy/") + f), std::string("hives/") + f);
     const std::string folder = tree.path("hives");
-    setLocalRegistryLocation(folder);
     ScriptedUiHost ui;
     PlugView main(ui);
+    main.context().computers().setLocalRegistryLocation(folder);
     main.setPersistPlacement(false);
     main.Load();
     ASSERT_EQ(main.views().size(), 1u);
@@ -44,9 +40,9 @@ TEST_F(MissingKeyHint, HiveFolderWithoutSoftware) {
 TEST_F(MissingKeyHint, KeysThatExistOrAreMissingFurtherDown) {
     for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
         tree.copy(test::testdata(std::string("wine/prefix-a/") + f), std::string("prefix/") + f);
-    setLocalRegistryLocation(tree.path("prefix"));
     ScriptedUiHost ui;
     PlugView main(ui);
+    main.context().computers().setLocalRegistryLocation(tree.path("prefix"));
     main.setPersistPlacement(false);
     main.Load();  // the Installed view has its key and its rows
     EXPECT_TRUE(ui.statusNotes().empty());

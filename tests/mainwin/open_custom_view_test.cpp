@@ -1,13 +1,16 @@
 // Where "Open custom view" starts: among the example views beside the program while the folder
 // of the custom view dialogs holds no view of the user's own, else in that folder.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <optional>
 
 #include <filesystem>
 
 #include "mainwin/plug_view.h"
 #include "platform/files/program_data.h"
 #include "platform/registry/computers.h"
+#include "platform/registry/registry_test_support.h"
 #include "platform/scripted_ui_host.h"
 #include "support/temp_tree.h"
 #include "support/test_paths.h"
@@ -22,17 +25,15 @@ class OpenCustomView : public ::testing::Test {
     void SetUp() override {
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             tree.copy(test::testdata(std::string("wine/prefix-a/") + f), std::string("prefix/") + f);
-        setLocalRegistryLocation(tree.path("prefix"));
+        registry.emplace("QORDA_REGISTRY", tree.path("prefix"));
         old_ = fs::current_path();
         fs::current_path(tree.folder("work"));  // the dialogs' folder when the main window loads
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
+    void TearDown() override { fs::current_path(old_); }
     test::TempTree tree{"open_view"};
     ScriptedUiHost ui;
+    // The local computer of every main window a test makes.
+    std::optional<testing::ScopedEnv> registry;
     fs::path old_;
 };
 

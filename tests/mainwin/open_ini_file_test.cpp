@@ -17,11 +17,7 @@ const std::string kPrefixA = std::string(QORDA_TESTDATA) + "/wine/prefix-a";
 
 class OpenIniFile : public ::testing::Test {
   protected:
-    void SetUp() override { setLocalRegistryLocation(kPrefixA); }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
+    void SetUp() override { main.context().computers().setLocalRegistryLocation(kPrefixA); }
     bool listed(KSForm* v) const {
         auto views = main.views();
         return std::find(views.begin(), views.end(), v) != views.end();

@@ -15,7 +15,6 @@ namespace qorda {
 namespace {
 
 using test::TempTree;
-using testing::LocalRegistry;
 using testing::ScopedEnv;
 
 // A main window whose dialog is answered by the test.
@@ -45,7 +44,7 @@ class SelectFormTest : public ::testing::Test {
         tree.link(tree.path("prefix/drive_c"), "prefix/dosdevices/c:");
         tree.link(tree.path("home-h"), "prefix/dosdevices/h:");
         tree.link(tree.path("gone"), "prefix/dosdevices/x:");
-        local.emplace(tree.path("prefix"));
+        local.emplace("QORDA_REGISTRY", tree.path("prefix"));
     }
     void SetUp() override {
         config.emplace("XDG_CONFIG_HOME", tree.path("config"));
@@ -53,7 +52,7 @@ class SelectFormTest : public ::testing::Test {
     }
     TempTree tree{"select"};
     std::optional<ScopedEnv> config, ssh;
-    std::optional<LocalRegistry> local;
+    std::optional<ScopedEnv> local;  // the local computer of the main windows made after it
     ScriptedUiHost ui;
 };
 

@@ -59,9 +59,7 @@ class SshComputers : public ::testing::Test {
         tree.file("config/qorda/computers.ini",
                   "[Computers]\npa=ssh://qtest" + prefix + "\nwrongkey=ssh://qtest-wrongkey" + prefix +
                       "\nnocli=ssh://qtest-nocli\noutside=ssh://qtest/etc\n" + fleetEntries);
-        resetComputers();
     }
-    void TearDown() override { resetComputers(); }
 
     test::ProcessResult cli(std::vector<std::string> args) {
         args.insert(args.begin(), QORDA_CLI);
@@ -73,6 +71,7 @@ class SshComputers : public ::testing::Test {
     TempTree tree{"ssh"};
     std::string prefix, demo, fleetNames;
     std::unique_ptr<SshServer> server;
+    Computers computers;
     std::optional<ScopedEnv> sshConfig, config, data, instance;
 };
 
@@ -133,7 +132,7 @@ TEST_F(SshComputers, RoundTripsOfAView) {
     PlugView main(ui);
     main.setPersistPlacement(false);
     StartUp(main, "[Connect pc02]", StartUpOptions{false});
-    auto* remote = dynamic_cast<remote::RemoteComputer*>(computerNamed("pc02").get());
+    auto* remote = dynamic_cast<remote::RemoteComputer*>(main.context().computers().named("pc02").get());
     ASSERT_TRUE(remote);
     ASSERT_TRUE(remote->reachable()) << remote->reason();
     uint64_t before = 0;
@@ -164,12 +163,12 @@ TEST_F(SshComputers, FailuresSayWhy) {
         {"outside", "serves only"},
     };
     for (const auto& c : cases) {
-        auto computer = computerNamed(c.name);
+        auto computer = computers.named(c.name);
         EXPECT_FALSE(computer->reachable()) << c.name;
         EXPECT_TRUE(contains(computer->reason(), "Cannot reach " + c.name)) << computer->reason();
         EXPECT_TRUE(contains(computer->reason(), c.reason)) << computer->reason();
-        EXPECT_EQ(GetRegValue(c.name, HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion",
-                              "CurrentVersion"),
+        EXPECT_EQ(GetRegValue(computers, c.name, HKEY_LOCAL_MACHINE,
+                              "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"),
                   "");
     }
 }
@@ -177,22 +176,24 @@ TEST_F(SshComputers, FailuresSayWhy) {
 // A host of the ssh configuration that the computers file does not list is a computer too.
 TEST_F(SshComputers, HostsOfTheSshConfigurationAreComputers) {
     const std::string key = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-    const std::string version = GetRegValue("qtest-prefix", HKEY_LOCAL_MACHINE, key, "CurrentVersion");
-    EXPECT_NE(version, "") << computerNamed("qtest-prefix")->reason();
+    const std::string version =
+        GetRegValue(computers, "qtest-prefix", HKEY_LOCAL_MACHINE, key, "CurrentVersion");
+    EXPECT_NE(version, "") << computers.named("qtest-prefix")->reason();
     EXPECT_NE(version, std::string(kMissingKey));
-    EXPECT_TRUE(contains(computerNamed("no-such-host")->reason(), "is not listed"));
+    EXPECT_TRUE(contains(computers.named("no-such-host")->reason(), "is not listed"));
 }
 
 TEST_F(SshComputers, AServerThatGoesAwayHalfWay) {
     const std::string key = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-    EXPECT_NE(GetRegValue("pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"), "");
-    ASSERT_TRUE(computerNamed("pa")->reachable()) << computerNamed("pa")->reason();
+    EXPECT_NE(GetRegValue(computers, "pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"), "");
+    ASSERT_TRUE(computers.named("pa")->reachable()) << computers.named("pa")->reason();
     server->stop();
-    EXPECT_EQ(GetRegValue("pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"), std::string(kMissingKey));
-    EXPECT_FALSE(computerNamed("pa")->reachable());
-    EXPECT_TRUE(contains(computerNamed("pa")->reason(), "the connection ended"))
-        << computerNamed("pa")->reason();
-    EXPECT_EQ(GetRegValue("pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"), "");
+    EXPECT_EQ(GetRegValue(computers, "pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"),
+              std::string(kMissingKey));
+    EXPECT_FALSE(computers.named("pa")->reachable());
+    EXPECT_TRUE(contains(computers.named("pa")->reason(), "the connection ended"))
+        << computers.named("pa")->reason();
+    EXPECT_EQ(GetRegValue(computers, "pa", HKEY_LOCAL_MACHINE, key, "CurrentVersion"), "");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // help request do to the main window, on a copy of prefix-a as the local computer.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/match_list.h"
 #include "mainwin/startup.h"
 #include "platform/registry/computers.h"
 #include "platform/registry/registry_ops.h"
+#include "platform/registry/registry_test_support.h"
 #include "platform/scripted_ui_host.h"
 #include "support/temp_tree.h"
 
@@ -20,13 +23,11 @@ class StartUpTest : public ::testing::Test {
     void SetUp() override {
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             tree.copy(kPrefixA + "/" + f, std::string("prefix/") + f);
-        setLocalRegistryLocation(tree.path("prefix"));
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
+        registry.emplace("QORDA_REGISTRY", tree.path("prefix"));
     }
     test::TempTree tree{"startup"};
+    // The local computer of every main window a test makes.
+    std::optional<testing::ScopedEnv> registry;
 };
 
 TEST_F(StartUpTest, FormsOfTheArgument) {

@@ -42,11 +42,7 @@ class EditValue : public ::testing::Test {
     void SetUp() override {
         for (const char* f : {"system.reg", "user.reg", "userdef.reg"})
             tree.copy(test::testdata("wine/prefix-a") + "/" + f, std::string("prefix/") + f);
-        setLocalRegistryLocation(tree.path("prefix"));
-    }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
+        context.computers().setLocalRegistryLocation(tree.path("prefix"));
     }
     // The Installed view, filled, with the current cell on Harbor Tools' column headed header.
     void openInstalled(const std::string& header = "Version") {
@@ -74,9 +70,10 @@ class EditValue : public ::testing::Test {
     }
     std::string cell() const { return view->grid().TextMatrix(view->grid().Row(), view->grid().Col()); }
     // The value as a fresh reading of the files has it.
-    static std::string stored(const std::string& name) {
-        resetComputers();
-        return GetRegValue("", 0, kHarborKey, name);
+    std::string stored(const std::string& name) const {
+        Computers fresh;
+        fresh.setLocalRegistryLocation(tree.path("prefix"));
+        return GetRegValue(fresh, "", 0, kHarborKey, name);
     }
 
     test::TempTree tree{"edit_value"};
@@ -131,7 +128,9 @@ TEST_F(EditValue, AShownTextThatIsNotTheValueAsksFirst) {
 
 TEST_F(EditValue, AValueChangedWhileAskingIsLeftAlone) {
     openInstalled();
-    ui.whileAsking = [] { PutRegValue("", 0, kHarborKey, "DisplayVersion", "2.4.1", "5.0"); };
+    ui.whileAsking = [this] {
+        PutRegValue(context.computers(), "", 0, kHarborKey, "DisplayVersion", "2.4.1", "5.0");
+    };
     ui.queueInput("2.4.2");
     view->EditFile(2);
     ASSERT_EQ(ui.messages().size(), 1u);

@@ -26,11 +26,7 @@ const std::string kHarbor = "{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}";
 class Fill : public ::testing::Test {
   protected:
     void SetUp() override { useRegistry(kPrefixA); }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
-    void useRegistry(const std::string& location) { setLocalRegistryLocation(location); }
+    void useRegistry(const std::string& location) { context.computers().setLocalRegistryLocation(location); }
     // A view window as a new one is shown: loaded, then its first resize fills it.
     std::unique_ptr<KSForm> open(int mode, const std::string& definition = {},
                                  const std::string& dataVar = {}) {
@@ -271,7 +267,6 @@ TEST_F(Fill, MoreKeysThanAViewHoldsIsSaid) {
     EXPECT_EQ(
         std::count(said.begin(), said.end(), "Only the first 9000 keys of HKLM\\Software\\Big are listed."),
         1);
-    setLocalRegistryLocation("");
     fs::remove_all(dir);
 }
 
@@ -327,7 +322,7 @@ namespace {
 
 TEST_F(Fill, PlaceholdersAndValueSpecs) {
     Grid grid;
-    ViewFill f(ui, grid, context.matchList(), settings);
+    ViewFill f(ui, grid, context.matchList(), context.computers(), settings);
     f.rowValues()[0] = "ROWKEY";
     f.rowValues()[4] = "srv.dll";
     std::string s = "*=%4% and %0%";
@@ -404,7 +399,6 @@ TEST_F(Fill, AnotherComputerYieldsBeforeEveryRow) {
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old ? old : "";
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    resetComputers();
     KSForm f(ui, settings, context);
     f.Load();
     f.SetType("lab-pc", "", "");
@@ -416,7 +410,6 @@ TEST_F(Fill, AnotherComputerYieldsBeforeEveryRow) {
         ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else
         ::unsetenv("XDG_CONFIG_HOME");
-    resetComputers();
     fs::remove_all(config);
 }
 

@@ -22,11 +22,7 @@ const std::string kPrefixA = kData + "/wine/prefix-a";
 
 class PathView : public ::testing::Test {
   protected:
-    void SetUp() override { setLocalRegistryLocation(kPrefixA); }
-    void TearDown() override {
-        setLocalRegistryLocation("");
-        resetComputers();
-    }
+    void SetUp() override { context.computers().setLocalRegistryLocation(kPrefixA); }
     std::unique_ptr<KSForm> open(int mode, const std::string& definition, const std::string& location = {}) {
         settings.nextKind = static_cast<ViewKind>(mode);
         auto f = std::make_unique<KSForm>(ui, settings, context);
@@ -148,7 +144,7 @@ TEST_F(PathView, DrivePathsListThroughTheComputersDrives) {
     t.folder("drive_c");
     fs::create_directory_symlink("../drive_c", t.path("dosdevices/c:"));
     fs::create_directory_symlink(apps.root(), t.path("drive_c/Setups"));
-    setLocalRegistryLocation(t.root());
+    context.computers().setLocalRegistryLocation(t.root());
     TempTree config("pathview_config");
     config.file("qorda/computers.ini", "[Shares]\n\\\\nas\\setups=" + apps.root() + "\n");
     testing::ScopedEnv env("XDG_CONFIG_HOME", config.root());

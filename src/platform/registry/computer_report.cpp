@@ -27,9 +27,9 @@ std::vector<std::string> ComputerReports::untold(std::string_view machine, Compu
     return out;
 }
 
-std::vector<std::string> ComputerReports::untoldOfOpened() {
+std::vector<std::string> ComputerReports::untoldOfOpened(const Computers& computers) {
     std::vector<std::string> out;
-    for (auto& [name, computer] : openedComputers()) {
+    for (auto& [name, computer] : computers.opened()) {
         auto lines = untold(name, *computer);
         out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     }

@@ -16,6 +16,8 @@
 
 namespace qorda {
 
+class Computers;
+
 // The lines to tell about a computer: its reason when it cannot be reached, else its notes.
 std::vector<std::string> computerReport(Computer& computer);
 
@@ -24,8 +26,8 @@ class ComputerReports {
     // The lines about the computer called machine that were not told before; they count as told
     // from now on.
     std::vector<std::string> untold(std::string_view machine, Computer& computer);
-    // The same for every computer the program has opened so far (computerNamed), in name order.
-    std::vector<std::string> untoldOfOpened();
+    // The same for every computer opened so far among computers, in name order.
+    std::vector<std::string> untoldOfOpened(const Computers& computers);
     // True once a computer that cannot be read at all was told of.
     bool toldUnreachable() const { return toldUnreachable_; }
 

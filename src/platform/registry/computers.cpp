@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <system_error>
 
@@ -34,17 +33,6 @@ std::string xdgFolder(const char* variable, const char* fallback) {
     std::string v = envText(variable);
     if (!v.empty() && v[0] == '/') return v;
     return (fs::path(homeFolder()) / fallback).string();
-}
-
-struct State {
-    std::map<std::string, std::shared_ptr<Computer>, LessNoCase> computers;
-    std::optional<std::string> localLocation;
-    bool allReadOnly = false;
-};
-
-State& state() {
-    static State s;
-    return s;
 }
 
 // A computer reached over ssh: its agent is asked for the location after the host, with the
@@ -86,10 +74,21 @@ std::string computersFileFolder() {
     return fs::path(computersFilePath()).parent_path().string();
 }
 
-std::shared_ptr<Computer> findLocal() {
-    State& s = state();
-    if (s.localLocation)
-        return openSetting("", parseLocationSetting(*s.localLocation, fs::current_path().string()));
+std::shared_ptr<Computer> findRemote(std::string_view machine) {
+    if (auto setting = computerSetting(machine)) return openSetting(machine, *setting);
+    // A host of the user's ssh configuration is a computer too: its agent's own registry.
+    for (const auto& host : remote::sshConfigHosts(remote::sshConfigPath()))
+        if (equalsNoCase(host, machine)) return openSetting(machine, {"ssh://" + host, {}});
+    return std::make_shared<UnreachableComputer>(
+        std::string(machine), "The computer " + std::string(machine) +
+                                  " is not listed in the [Computers] section of " + computersFilePath());
+}
+
+}  // namespace
+
+std::shared_ptr<Computer> Computers::findLocal() const {
+    if (localLocation_)
+        return openSetting("", parseLocationSetting(*localLocation_, fs::current_path().string()));
     if (std::string env = envText("QORDA_REGISTRY"); !env.empty())
         return openSetting("", parseLocationSetting(env, fs::current_path().string()));
     if (std::string local = ReadIniValue(computersFilePath(), "Computers", "Local"); !local.empty())
@@ -108,61 +107,36 @@ std::shared_ptr<Computer> findLocal() {
     return openLocation(folder);
 }
 
-std::shared_ptr<Computer> findRemote(std::string_view machine) {
-    if (auto setting = computerSetting(machine)) return openSetting(machine, *setting);
-    // A host of the user's ssh configuration is a computer too: its agent's own registry.
-    for (const auto& host : remote::sshConfigHosts(remote::sshConfigPath()))
-        if (equalsNoCase(host, machine)) return openSetting(machine, {"ssh://" + host, {}});
-    return std::make_shared<UnreachableComputer>(
-        std::string(machine), "The computer " + std::string(machine) +
-                                  " is not listed in the [Computers] section of " + computersFilePath());
-}
-
-}  // namespace
-
-std::shared_ptr<Computer> computerNamed(std::string_view machine) {
-    auto& cache = state().computers;
-    if (auto it = cache.find(machine); it != cache.end()) return it->second;
+std::shared_ptr<Computer> Computers::named(std::string_view machine) {
+    if (auto it = computers_.find(machine); it != computers_.end()) return it->second;
     auto computer = machine.empty() ? findLocal() : findRemote(machine);
-    if (state().allReadOnly && !openedReadOnly(*computer))
+    if (allReadOnly_ && !openedReadOnly(*computer))
         computer = std::make_shared<ReadOnlyComputer>(std::move(computer));
-    cache.emplace(std::string(machine), computer);
+    computers_.emplace(std::string(machine), computer);
     return computer;
 }
 
-std::vector<std::pair<std::string, std::shared_ptr<Computer>>> openedComputers() {
-    const auto& cache = state().computers;
-    return {cache.begin(), cache.end()};
+std::vector<std::pair<std::string, std::shared_ptr<Computer>>> Computers::opened() const {
+    return {computers_.begin(), computers_.end()};
 }
 
-void setLocalRegistryLocation(std::string location) {
-    State& s = state();
+void Computers::setLocalRegistryLocation(std::string location) {
     if (location.empty())
-        s.localLocation.reset();
+        localLocation_.reset();
     else
-        s.localLocation = std::move(location);
-    s.computers.erase("");
+        localLocation_ = std::move(location);
+    computers_.erase("");
 }
 
-void setAllComputersReadOnly(bool readOnly) {
-    State& s = state();
-    s.allReadOnly = readOnly;
-    s.computers.clear();
+void Computers::setAllReadOnly(bool readOnly) {
+    allReadOnly_ = readOnly;
+    computers_.clear();
 }
 
-bool allComputersReadOnly() {
-    return state().allReadOnly;
-}
-
-bool shownReadOnly(std::string_view machine) {
-    if (state().allReadOnly) return true;
-    const auto& cache = state().computers;
-    const auto it = cache.find(machine);
-    return it != cache.end() && openedReadOnly(*it->second);
-}
-
-void resetComputers() {
-    state().computers.clear();
+bool Computers::shownReadOnly(std::string_view machine) const {
+    if (allReadOnly_) return true;
+    const auto it = computers_.find(machine);
+    return it != computers_.end() && openedReadOnly(*it->second);
 }
 
 std::optional<LocationSetting> computerSetting(std::string_view machine) {

@@ -30,6 +30,7 @@
 // unreachable computer whose reason() says why.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,27 +39,40 @@
 #include <vector>
 
 #include "platform/registry/computer.h"
+#include "platform/text/text_helpers.h"
 
 namespace qorda {
 
-// The computer of that name (letter case ignored); never null.
-std::shared_ptr<Computer> computerNamed(std::string_view machine);
+// The computers one program run has found, by name, with the settings that choose them: the
+// local registry's location and the all-read-only switch. The application context owns one
+// (the agent and qorda-cli their own); everything that reaches a registry is handed it.
+class Computers {
+  public:
+    // The computer of that name (letter case ignored); never null.
+    std::shared_ptr<Computer> named(std::string_view machine);
+    // The computers found so far (named), in name order.
+    std::vector<std::pair<std::string, std::shared_ptr<Computer>>> opened() const;
 
-// The computers found so far in this run (computerNamed), in name order.
-std::vector<std::pair<std::string, std::shared_ptr<Computer>>> openedComputers();
+    // Uses this location for the local computer from now on ("" goes back to the search above),
+    // and forgets the cached local computer.
+    void setLocalRegistryLocation(std::string location);
+    // Opens every computer read-only from now on (--read-only), or no longer; forgets the cached
+    // computers.
+    void setAllReadOnly(bool readOnly);
+    bool allReadOnly() const { return allReadOnly_; }
+    // True when the computer of that name is shown read-only: every computer under --read-only,
+    // else one opened so far whose location is marked ";ReadOnly". Opens nothing.
+    bool shownReadOnly(std::string_view machine) const;
+    // Forgets every cached computer; the next call finds and reads them afresh.
+    void forget() { computers_.clear(); }
 
-// Uses this location for the local computer from now on ("" goes back to the search above), and
-// forgets the cached local computer.
-void setLocalRegistryLocation(std::string location);
-// Opens every computer read-only from now on (--read-only), or no longer; forgets the cached
-// computers.
-void setAllComputersReadOnly(bool readOnly);
-bool allComputersReadOnly();
-// True when the computer of that name is shown read-only: every computer under --read-only, else
-// one opened so far whose location is marked ";ReadOnly". Opens nothing.
-bool shownReadOnly(std::string_view machine);
-// Forgets every cached computer; the next call finds and reads them afresh.
-void resetComputers();
+  private:
+    std::shared_ptr<Computer> findLocal() const;
+
+    std::map<std::string, std::shared_ptr<Computer>, LessNoCase> computers_;
+    std::optional<std::string> localLocation_;
+    bool allReadOnly_ = false;
+};
 
 std::string computersFilePath();
 // The user's home folder: $HOME, else the account's, else "/".

@@ -83,8 +83,10 @@ std::string nativePathOfUncPath(std::string_view uncPath) {
     return descendMatchingCase(folder, rest.substr(shareEnd));
 }
 
-std::string nativePathOfWindowsPath(std::string_view machine, std::string_view windowsPath) {
-    if (isDrivePath(windowsPath)) return nativePathOfDrivePath(computerNamed(machine)->drives(), windowsPath);
+std::string nativePathOfWindowsPath(Computers& computers, std::string_view machine,
+                                    std::string_view windowsPath) {
+    if (isDrivePath(windowsPath))
+        return nativePathOfDrivePath(computers.named(machine)->drives(), windowsPath);
     return nativePathOfUncPath(windowsPath);
 }
 

@@ -8,6 +8,8 @@
 
 namespace qorda {
 
+class Computers;
+
 // The native path of a drive path "X:\..." (either "\" or "/" separating) through drives, the
 // drive letters of a computer (Computer::drives()). Each component takes the letter case of an
 // existing entry when the exact name is absent, as Windows and Wine find files; components
@@ -21,6 +23,7 @@ std::string nativePathOfUncPath(std::string_view uncPath);
 
 // A drive path through the drives of the computer machine ("" is the local one), or a UNC path
 // through the shares; "" for any other text.
-std::string nativePathOfWindowsPath(std::string_view machine, std::string_view windowsPath);
+std::string nativePathOfWindowsPath(Computers& computers, std::string_view machine,
+                                    std::string_view windowsPath);
 
 }  // namespace qorda

@@ -61,12 +61,12 @@ struct Connection {
     std::string keyPath;
 };
 
-Connection connect(const std::string& machine, uint32_t root, std::string keyPath) {
+Connection connect(Computers& computers, const std::string& machine, uint32_t root, std::string keyPath) {
     Connection c;
     if (root == 0) root = ResolveRoot(keyPath);
     c.root = root;
     c.keyPath = std::move(keyPath);
-    auto computer = computerNamed(machine);
+    auto computer = computers.named(machine);
     if (computer && computer->reachable()) c.computer = std::move(computer);
     return c;
 }
@@ -140,10 +140,10 @@ std::string regValueText(const RegValue& v) {
     return latin1ToUtf8(std::string_view(v.data).substr(0, v.data.size() - 1));
 }
 
-std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
-                        const std::string& valueSpec) {
+std::string GetRegValue(Computers& computers, const std::string& machine, uint32_t root,
+                        const std::string& keyPath, const std::string& valueSpec) {
     Address a = resolveAddress(keyPath, valueSpec);
-    Connection c = connect(machine, root, a.keyPath);
+    Connection c = connect(computers, machine, root, a.keyPath);
     if (!c.computer) return {};
     if (!a.namesKey) return std::string(kMissingKey);
     auto key = c.computer->openKey(c.root, c.keyPath);
@@ -153,17 +153,18 @@ std::string GetRegValue(const std::string& machine, uint32_t root, const std::st
     return regValueText(*v);
 }
 
-RowKey::RowKey(std::string machine, std::string keyPath)
-    : machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
+RowKey::RowKey(Computers& computers, std::string machine, std::string keyPath)
+    : computers_(computers), machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
 
 RowKey::~RowKey() = default;
 
 std::string RowKey::value(const std::string& valueSpec) {
     // Only a plain value name reads from the row's own key.
-    if (valueSpec.find('\\') != std::string::npos) return GetRegValue(machine_, 0, keyPath_, valueSpec);
+    if (valueSpec.find('\\') != std::string::npos)
+        return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
     if (!opened_) {
         opened_ = true;
-        Connection c = connect(machine_, 0, keyPath_);
+        Connection c = connect(computers_, machine_, 0, keyPath_);
         reachable_ = c.computer != nullptr;
         if (reachable_) key_ = c.computer->openKey(c.root, c.keyPath);
         computer_ = std::move(c.computer);  // the key may need its computer alive
@@ -175,10 +176,11 @@ std::string RowKey::value(const std::string& valueSpec) {
     return regValueText(*v);
 }
 
-int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    const std::string& valueSpec, const std::string& expected, const std::string& newText) {
+int32_t PutRegValue(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, const std::string& valueSpec, const std::string& expected,
+                    const std::string& newText) {
     Address a = resolveAddress(keyPath, valueSpec);
-    Connection c = connect(machine, root, a.keyPath);
+    Connection c = connect(computers, machine, root, a.keyPath);
     if (!c.computer) return kErrorPathNotFound;
     if (!a.namesKey) return kErrorFileNotFound;
     auto key = c.computer->openKey(c.root, c.keyPath);
@@ -216,25 +218,25 @@ int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string
     return status;
 }
 
-void SetRegValue(uint32_t root, const std::string& keyPath, const std::string& valueName,
-                 const std::string& data, uint32_t type) {
+void SetRegValue(Computers& computers, uint32_t root, const std::string& keyPath,
+                 const std::string& valueName, const std::string& data, uint32_t type) {
     std::string path = keyPath;
     if (root == 0) root = ResolveRoot(path);
-    auto computer = computerNamed("");
+    auto computer = computers.named("");
     if (!computer || !computer->reachable()) return;
     std::unique_ptr<RegistryKey> key;
     if (computer->createKey(root, path, key) != kErrorSuccess || !key) return;
     key->setValue({valueName, type, isStringType(type) ? data : textToBytes(data)});
 }
 
-int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    std::vector<std::string>& names) {
-    return EnumRegKeys(machine, root, keyPath, names, names.empty() ? 0 : names.size() - 1);
+int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, std::vector<std::string>& names) {
+    return EnumRegKeys(computers, machine, root, keyPath, names, names.empty() ? 0 : names.size() - 1);
 }
 
-int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    std::vector<std::string>& names, size_t bound) {
-    Connection c = connect(machine, root, keyPath);
+int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, std::vector<std::string>& names, size_t bound) {
+    Connection c = connect(computers, machine, root, keyPath);
     if (!c.computer) return 0;
     auto key = c.computer->openKey(c.root, c.keyPath);
     if (!key) return 0;
@@ -247,9 +249,10 @@ int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string
     return static_cast<int32_t>(count);
 }
 
-int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::string& keyPath,
-                      std::vector<std::string>& names, std::vector<std::string>& data) {
-    Connection c = connect(machine, root, keyPath);
+int32_t EnumRegValues(Computers& computers, const std::string& machine, uint32_t root,
+                      const std::string& keyPath, std::vector<std::string>& names,
+                      std::vector<std::string>& data) {
+    Connection c = connect(computers, machine, root, keyPath);
     if (!c.computer) return 0;
     auto key = c.computer->openKey(c.root, c.keyPath);
     if (!key) return 0;

@@ -1,6 +1,7 @@
 // The six registry operations every part of the program reads and writes the registry through.
-// Each call finds the computer (machine "" is the local one), opens what it needs, and lets it go
-// before it returns; the stores behind a computer keep only their parsed files between calls.
+// Each call finds the computer among the program's computers (machine "" is the local one), opens
+// what it needs, and lets it go before it returns; the stores behind a computer keep only their parsed files
+// between calls.
 //
 // Texts are UTF-8. Value texts: a REG_DWORD is its unsigned decimal number (0 to 4294967295);
 // string types are their text without the terminating zero (a REG_MULTI_SZ keeps the zeros
@@ -23,6 +24,8 @@
 
 namespace qorda {
 
+class Computers;
+
 inline constexpr std::string_view kMissingKey = "\xC2\xAC";  // U+00AC
 inline constexpr std::string_view kUnreadableValue = "?";
 
@@ -40,8 +43,8 @@ uint32_t ResolveRoot(std::string& keyPath);
 // The value text of the value that valueSpec names relative to keyPath: "Sub\Name" is Name in
 // the subkey Sub, "Sub\" its default value, "@" and "" the key's default value, and "\HKCR\X\Y"
 // the value Y of HKCR\X whatever keyPath is. root 0 takes the root from the key path.
-std::string GetRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
-                        const std::string& valueSpec);
+std::string GetRegValue(Computers& computers, const std::string& machine, uint32_t root,
+                        const std::string& keyPath, const std::string& valueSpec);
 
 // The key of one row of a view, for its cells: value(spec) gives what GetRegValue(machine, 0,
 // keyPath, spec) gives, but the key is found once, at the first cell that reads it, not once per
@@ -49,7 +52,7 @@ std::string GetRegValue(const std::string& machine, uint32_t root, const std::st
 // the registry as it was when the key was opened.
 class RowKey {
   public:
-    RowKey(std::string machine, std::string keyPath);
+    RowKey(Computers& computers, std::string machine, std::string keyPath);
     ~RowKey();
     RowKey(const RowKey&) = delete;
     RowKey& operator=(const RowKey&) = delete;
@@ -58,6 +61,7 @@ class RowKey {
     std::string value(const std::string& valueSpec);
 
   private:
+    Computers& computers_;
     std::string machine_;
     std::string keyPath_;
     bool opened_ = false;
@@ -74,30 +78,32 @@ class RowKey {
 // (decimal, &H hexadecimal, &O octal; a fraction rounds half to even); a number from
 // -2147483648 to 4294967295 is stored as its 32 bits, any other gives 87 and nothing is written.
 // Values of any other type are left as they are, with status 0.
-int32_t PutRegValue(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    const std::string& valueSpec, const std::string& expected, const std::string& newText);
+int32_t PutRegValue(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, const std::string& valueSpec, const std::string& expected,
+                    const std::string& newText);
 
 // Creates the key on the local computer (and any missing keys above it) and sets the value to
 // exactly the bytes of data, no terminator added. For types other than the string types each
 // character U+0000 to U+00FF of data is one byte (other characters become "?"), the inverse of
 // the value texts above. Nothing is reported.
-void SetRegValue(uint32_t root, const std::string& keyPath, const std::string& valueName,
-                 const std::string& data, uint32_t type);
+void SetRegValue(Computers& computers, uint32_t root, const std::string& keyPath,
+                 const std::string& valueName, const std::string& data, uint32_t type);
 
 // Subkey names in names[1..count]; names[0] is untouched and count stops at names.size() - 1
 // and at the first name of 400 characters or more. 0 for a key that cannot be opened.
-int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    std::vector<std::string>& names);
+int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, std::vector<std::string>& names);
 // The same with the upper bound given: names grows to hold the names found, so that a list sized
 // for thousands of keys costs only what the key holds.
-int32_t EnumRegKeys(const std::string& machine, uint32_t root, const std::string& keyPath,
-                    std::vector<std::string>& names, size_t bound);
+int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t root,
+                    const std::string& keyPath, std::vector<std::string>& names, size_t bound);
 
 // Value names and raw data in names[1..count] and data[1..count]: string data with its zero
 // terminators, other data one character per byte. Stops at the first value whose name or data
 // does not fit the buffers, and at the smaller upper bound of the two arrays.
-int32_t EnumRegValues(const std::string& machine, uint32_t root, const std::string& keyPath,
-                      std::vector<std::string>& names, std::vector<std::string>& data);
+int32_t EnumRegValues(Computers& computers, const std::string& machine, uint32_t root,
+                      const std::string& keyPath, std::vector<std::string>& names,
+                      std::vector<std::string>& data);
 
 // The value text of a value, as GetRegValue gives it (no size limit applied).
 std::string regValueText(const RegValue& value);

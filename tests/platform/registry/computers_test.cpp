@@ -79,31 +79,33 @@ TEST(Location, FolderOfHivesMountsEachHive) {
 
 TEST(Location, OfflineSystemHiveServicesThroughCurrentControlSet) {
     LocalRegistry local(testdata("hives/regipy"));
+    Computers& computers = local.computers();
     const std::string dhcp = "SYSTEM\\CurrentControlSet\\Services\\Dhcp";
-    EXPECT_EQ(GetRegValue("", 0, "SYSTEM\\Select", "Current"), "1");
-    EXPECT_EQ(GetRegValue("", 0, dhcp, "ImagePath"),
+    EXPECT_EQ(GetRegValue(computers, "", 0, "SYSTEM\\Select", "Current"), "1");
+    EXPECT_EQ(GetRegValue(computers, "", 0, dhcp, "ImagePath"),
               "%SystemRoot%\\system32\\svchost.exe -k LocalServiceNetworkRestricted");
-    EXPECT_EQ(GetRegValue("", 0, dhcp, "Start"), "2");
-    EXPECT_EQ(GetRegValue("", 0, dhcp, "Type"), "32");
-    EXPECT_EQ(GetRegValue("", 0, dhcp, "DependOnService"), "NSI\0Tdx\0Afd\0"s);
-    EXPECT_EQ(GetRegValue("", 0, "SYSTEM\\ControlSet001\\Services\\Tcpip", "ImagePath"),
+    EXPECT_EQ(GetRegValue(computers, "", 0, dhcp, "Start"), "2");
+    EXPECT_EQ(GetRegValue(computers, "", 0, dhcp, "Type"), "32");
+    EXPECT_EQ(GetRegValue(computers, "", 0, dhcp, "DependOnService"), "NSI\0Tdx\0Afd\0"s);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "SYSTEM\\ControlSet001\\Services\\Tcpip", "ImagePath"),
               "System32\\drivers\\tcpip.sys");
-    EXPECT_EQ(GetRegValue("", 0, dhcp, "FailureActions").substr(0, 4), "\xC2\x80Q\x01");
-    EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft", ""), "\xC2\xAC");  // no SOFTWARE hive here
+    EXPECT_EQ(GetRegValue(computers, "", 0, dhcp, "FailureActions").substr(0, 4), "\xC2\x80Q\x01");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "SOFTWARE\\Microsoft", ""), "\xC2\xAC");  // no SOFTWARE hive here
 }
 
 TEST(Location, DirtyHiveRefusesWrites) {
     TempTree temp;
     temp.copy(testdata("hives/regipy/UsrClass.dat"), "hives/UsrClass.dat");
     LocalRegistry local(temp.path("hives"));
-    auto computer = computerNamed("");
+    Computers& computers = local.computers();
+    auto computer = computers.named("");
     ASSERT_TRUE(computer->reachable()) << computer->reason();
     std::vector<std::string> names(5);
-    ASSERT_GT(EnumRegKeys("", 0, "HKCR", names), 0);
+    ASSERT_GT(EnumRegKeys(computers, "", 0, "HKCR", names), 0);
     const std::string key = "HKCR\\" + names[1];
-    const std::string current = GetRegValue("", 0, key, "");
-    EXPECT_EQ(PutRegValue("", 0, key, "", current, "changed"), 5);
-    EXPECT_EQ(GetRegValue("", 0, key, ""), current);
+    const std::string current = GetRegValue(computers, "", 0, key, "");
+    EXPECT_EQ(PutRegValue(computers, "", 0, key, "", current, "changed"), 5);
+    EXPECT_EQ(GetRegValue(computers, "", 0, key, ""), current);
 }
 
 TEST(Location, InstallationRootWithProfiles) {
@@ -165,28 +167,28 @@ TEST(Computers, NamedComputersAndTheLocalSearch) {
     temp.copy(edge, "prefix");
     ScopedEnv config("XDG_CONFIG_HOME", temp.path("config"));
     ScopedEnv registry("QORDA_REGISTRY", std::nullopt);
-    resetComputers();
+    Computers computers;
 
     EXPECT_EQ(computersFilePath(), temp.path("config/qorda/computers.ini"));
     EXPECT_EQ(computerNames(), (std::vector<std::string>{"edge", "rel", "broken", "far"}));
-    EXPECT_EQ(GetRegValue("EDGE", 0, "Software\\Edge", "Str"), "abc");
-    EXPECT_EQ(GetRegValue("rel", 0, "Software\\Edge", "Str"), "abc");
-    EXPECT_EQ(GetRegValue("\\\\edge", 0, "Software\\Edge", "Str"), "abc");
-    EXPECT_EQ(computerNamed("edge"), computerNamed("Edge"));  // cached by name
-    EXPECT_FALSE(computerNamed("broken")->reachable());
-    EXPECT_FALSE(computerNamed("far")->reachable());
-    EXPECT_TRUE(contains(computerNamed("unknown")->reason(), temp.path("config/qorda/computers.ini")));
+    EXPECT_EQ(GetRegValue(computers, "EDGE", 0, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(GetRegValue(computers, "rel", 0, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(GetRegValue(computers, "\\\\edge", 0, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(computers.named("edge"), computers.named("Edge"));  // cached by name
+    EXPECT_FALSE(computers.named("broken")->reachable());
+    EXPECT_FALSE(computers.named("far")->reachable());
+    EXPECT_TRUE(contains(computers.named("unknown")->reason(), temp.path("config/qorda/computers.ini")));
 
-    EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"), "6.1");
+    EXPECT_EQ(
+        GetRegValue(computers, "", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"),
+        "6.1");
     {
         ScopedEnv env("QORDA_REGISTRY", edge);
-        resetComputers();
-        EXPECT_EQ(computerNamed("")->location(), edge);  // the environment comes first
+        computers.forget();
+        EXPECT_EQ(computers.named("")->location(), edge);  // the environment comes first
     }
-    setLocalRegistryLocation(temp.path("prefix"));
-    EXPECT_EQ(computerNamed("")->location(), temp.path("prefix"));
-    setLocalRegistryLocation({});
-    resetComputers();
+    computers.setLocalRegistryLocation(temp.path("prefix"));
+    EXPECT_EQ(computers.named("")->location(), temp.path("prefix"));
 }
 
 TEST(Computers, LocalFallsBackToWineThenToTheDefaultRegistry) {
@@ -195,19 +197,19 @@ TEST(Computers, LocalFallsBackToWineThenToTheDefaultRegistry) {
     ScopedEnv registry("QORDA_REGISTRY", std::nullopt);
     ScopedEnv data("XDG_DATA_HOME", temp.path("data"));
     ScopedEnv wine("WINEPREFIX", testdata("wine/prefix-a"));
-    resetComputers();
-    EXPECT_EQ(computerNamed("")->location(), testdata("wine/prefix-a"));
+    Computers computers;
+    EXPECT_EQ(computers.named("")->location(), testdata("wine/prefix-a"));
     {
         ScopedEnv noWine("WINEPREFIX", temp.path("no-prefix-here"));
-        resetComputers();
-        auto local = computerNamed("");
+        computers.forget();
+        auto local = computers.named("");
         EXPECT_EQ(local->location(), temp.path("data/qorda/registry"));
         ASSERT_TRUE(local->reachable()) << local->reason();  // created from the demo registry
-        EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber"),
+        EXPECT_EQ(GetRegValue(computers, "", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                              "CurrentBuildNumber"),
                   "7601");
         EXPECT_TRUE(std::filesystem::is_regular_file(temp.path("data/qorda/registry/userdef.reg")));
     }
-    resetComputers();
 }
 
 TEST(Computers, DefaultRegistryIsCreatedFromTheDemoFiles) {

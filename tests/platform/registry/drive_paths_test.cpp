@@ -37,7 +37,7 @@ TEST(DrivePaths, SharesOfTheComputersFile) {
     temp.file("config/qorda/computers.ini", "[Computers]\nbox=" + test::testdata("wine/prefix-a") +
                                                 "\n[Shares]\n\\\\Build-Srv\\CD_Image=shares/cd\n");
     testing::ScopedEnv config("XDG_CONFIG_HOME", temp.path("config"));
-    resetComputers();
+    Computers computers;
     struct Case {
         std::string path;
         std::string native;
@@ -51,11 +51,11 @@ TEST(DrivePaths, SharesOfTheComputersFile) {
         {"\\\\build-srv", ""},
         {"\\\\", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(nativePathOfWindowsPath("", c.path), c.native) << c.path;
-    EXPECT_EQ(nativePathOfWindowsPath("box", "C:\\Windows\\WIN.INI"),
+    for (const auto& c : cases) EXPECT_EQ(nativePathOfWindowsPath(computers, "", c.path), c.native) << c.path;
+    EXPECT_EQ(nativePathOfWindowsPath(computers, "box", "C:\\Windows\\WIN.INI"),
               test::testdata("wine/prefix-a") + "/drive_c/windows/win.ini");
-    EXPECT_EQ(nativePathOfWindowsPath("nobody", "C:\\Windows\\WIN.INI"), "");  // unreachable: no drives
-    resetComputers();
+    EXPECT_EQ(nativePathOfWindowsPath(computers, "nobody", "C:\\Windows\\WIN.INI"),
+              "");  // unreachable: no drives
 }
 
 }  // namespace

@@ -22,21 +22,22 @@ void writeRegistry(const std::filesystem::path& dir, const std::string& value) {
 TEST(ReadBatch, FilesAreCheckedOncePerBatch) {
     const test::TempTree dir("batch");
     writeRegistry(dir.root(), "one");
-    setLocalRegistryLocation(dir.root());
+    Computers computers;
+    computers.setLocalRegistryLocation(dir.root());
     {
         ReadBatch batch;
         EXPECT_NE(ReadBatch::current(), 0u);
-        EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "one");
+        EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Test", "V"), "one");
         writeRegistry(dir.root(), "two, longer");
-        EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "one");  // one state of the file per batch
+        EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Test", "V"),
+                  "one");  // one state of the file per batch
         {
             ReadBatch nested;
-            EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "one");
+            EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Test", "V"), "one");
         }
     }
     EXPECT_EQ(ReadBatch::current(), 0u);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Test", "V"), "two, longer");
-    setLocalRegistryLocation("");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Test", "V"), "two, longer");
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 using test::folderSnapshot;
 using test::TempTree;
 using test::testdata;
-using testing::LocalRegistry;
 using testing::ScopedEnv;
 
 constexpr const char* kVersionKey = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion";
@@ -54,29 +53,25 @@ class ReadOnlyComputers : public ::testing::Test {
         tree.file("config/qorda/computers.ini", "[Computers]\nwine=" + tree.path("prefix") +
                                                     ";ReadOnly\nhives=" + tree.path("hives") +
                                                     ";readonly\nopen=" + tree.path("prefix") + "\n");
-        resetComputers();
-    }
-    void TearDown() override {
-        setAllComputersReadOnly(false);
-        resetComputers();
     }
 
     // Every kind of write on machine: each is refused with 5 (SetRegValue says nothing) and the
     // values read as before.
     void expectRefused(const std::string& machine, const std::string& key, const std::string& value) {
         SCOPED_TRACE(machine + " " + key + "\\" + value);
-        const std::string before = GetRegValue(machine, 0, key, value);
+        const std::string before = GetRegValue(computers, machine, 0, key, value);
         ASSERT_NE(before, std::string(kMissingKey));
         ASSERT_NE(before, "");
-        EXPECT_EQ(PutRegValue(machine, 0, key, value, before, "changed"), kErrorAccessDenied);
-        EXPECT_EQ(PutRegValue(machine, 0, key, value, before, ""), kErrorAccessDenied);  // erase
-        EXPECT_EQ(PutRegValue(machine, 0, key, "NewValue", "", "x"), kErrorAccessDenied);
-        EXPECT_EQ(GetRegValue(machine, 0, key, value), before);
-        EXPECT_EQ(GetRegValue(machine, 0, key, "NewValue"), kUnreadableValue);
+        EXPECT_EQ(PutRegValue(computers, machine, 0, key, value, before, "changed"), kErrorAccessDenied);
+        EXPECT_EQ(PutRegValue(computers, machine, 0, key, value, before, ""), kErrorAccessDenied);  // erase
+        EXPECT_EQ(PutRegValue(computers, machine, 0, key, "NewValue", "", "x"), kErrorAccessDenied);
+        EXPECT_EQ(GetRegValue(computers, machine, 0, key, value), before);
+        EXPECT_EQ(GetRegValue(computers, machine, 0, key, "NewValue"), kUnreadableValue);
     }
 
     TempTree tree{"readonly"};
     ScopedEnv config{"XDG_CONFIG_HOME", tree.path("config")};
+    Computers computers;
 };
 
 TEST_F(ReadOnlyComputers, MarkedComputersRefuseEveryWrite) {
@@ -84,36 +79,36 @@ TEST_F(ReadOnlyComputers, MarkedComputersRefuseEveryWrite) {
     expectRefused("wine", kVersionKey, "CurrentVersion");
     expectRefused("hives", kVersionKey, "CurrentVersion");
     expectRefused("hives", "HKCU\\Control Panel\\Desktop", "Wallpaper");
-    EXPECT_TRUE(shownReadOnly("wine"));
-    EXPECT_TRUE(shownReadOnly("HIVES"));
+    EXPECT_TRUE(computers.shownReadOnly("wine"));
+    EXPECT_TRUE(computers.shownReadOnly("HIVES"));
     EXPECT_EQ(folderSnapshot(tree.path("")), before);
     // The same prefix under a name without the mark is written as usual.
-    EXPECT_FALSE(shownReadOnly("open"));
-    const std::string v = GetRegValue("open", 0, kVersionKey, "CurrentVersion");
-    EXPECT_EQ(PutRegValue("open", 0, kVersionKey, "CurrentVersion", v, "6.2"), kErrorSuccess);
-    EXPECT_FALSE(shownReadOnly("open"));
+    EXPECT_FALSE(computers.shownReadOnly("open"));
+    const std::string v = GetRegValue(computers, "open", 0, kVersionKey, "CurrentVersion");
+    EXPECT_EQ(PutRegValue(computers, "open", 0, kVersionKey, "CurrentVersion", v, "6.2"), kErrorSuccess);
+    EXPECT_FALSE(computers.shownReadOnly("open"));
     EXPECT_EQ(systemErrorText(kErrorAccessDenied), "Access is denied.\r\n");
 }
 
 TEST_F(ReadOnlyComputers, TheReadOnlyStartRefusesWritesOnEveryComputer) {
-    LocalRegistry local(tree.path("prefix"));
-    setAllComputersReadOnly(true);
+    computers.setLocalRegistryLocation(tree.path("prefix"));
+    computers.setAllReadOnly(true);
     const auto before = folderSnapshot(tree.path(""));
-    EXPECT_TRUE(shownReadOnly(""));
-    EXPECT_TRUE(shownReadOnly("not-opened-yet"));
+    EXPECT_TRUE(computers.shownReadOnly(""));
+    EXPECT_TRUE(computers.shownReadOnly("not-opened-yet"));
     expectRefused("", kVersionKey, "CurrentVersion");
     expectRefused("open", kVersionKey, "CurrentVersion");
     expectRefused("wine", kVersionKey, "CurrentVersion");  // marked as well: opened read-only once
-    SetRegValue(HKEY_CURRENT_USER, "Software\\Written", "x", "y", REG_SZ);
-    EXPECT_EQ(GetRegValue("", HKEY_CURRENT_USER, "Software\\Written", "x"), kMissingKey);
+    SetRegValue(computers, HKEY_CURRENT_USER, "Software\\Written", "x", "y", REG_SZ);
+    EXPECT_EQ(GetRegValue(computers, "", HKEY_CURRENT_USER, "Software\\Written", "x"), kMissingKey);
     EXPECT_EQ(folderSnapshot(tree.path("")), before);
-    EXPECT_TRUE(openedReadOnly(*computerNamed("")));
+    EXPECT_TRUE(openedReadOnly(*computers.named("")));
 
-    setAllComputersReadOnly(false);  // forgets the computers opened so
-    EXPECT_FALSE(openedReadOnly(*computerNamed("")));
-    EXPECT_FALSE(shownReadOnly(""));
-    const std::string v = GetRegValue("", 0, kVersionKey, "CurrentVersion");
-    EXPECT_EQ(PutRegValue("", 0, kVersionKey, "CurrentVersion", v, "6.2"), kErrorSuccess);
+    computers.setAllReadOnly(false);  // forgets the computers opened so
+    EXPECT_FALSE(openedReadOnly(*computers.named("")));
+    EXPECT_FALSE(computers.shownReadOnly(""));
+    const std::string v = GetRegValue(computers, "", 0, kVersionKey, "CurrentVersion");
+    EXPECT_EQ(PutRegValue(computers, "", 0, kVersionKey, "CurrentVersion", v, "6.2"), kErrorSuccess);
 }
 
 TEST_F(ReadOnlyComputers, FilesMarkedReadOnlyAreRefusedEvenForTheSuperuser) {
@@ -124,18 +119,18 @@ TEST_F(ReadOnlyComputers, FilesMarkedReadOnlyAreRefusedEvenForTheSuperuser) {
     const auto before = folderSnapshot(tree.path(""));
     expectRefused("open", kVersionKey, "CurrentVersion");
     expectRefused("hives", kVersionKey, "CurrentVersion");
-    EXPECT_FALSE(shownReadOnly("open"));  // not opened so: its notes say which file is read-only
+    EXPECT_FALSE(computers.shownReadOnly("open"));  // not opened so: its notes say which file is read-only
     bool told = false;
-    for (const std::string& note : computerNamed("open")->notes())
+    for (const std::string& note : computers.named("open")->notes())
         told = told || note == tree.path("prefix/system.reg") + " is read-only";
     EXPECT_TRUE(told);
     EXPECT_EQ(folderSnapshot(tree.path("")), before);
     // Its other files stay writable.
     const std::string wallpaper =
-        GetRegValue("open", HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper");
-    EXPECT_EQ(
-        PutRegValue("open", HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper", wallpaper, "w.bmp"),
-        kErrorSuccess);
+        GetRegValue(computers, "open", HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper");
+    EXPECT_EQ(PutRegValue(computers, "open", HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper",
+                          wallpaper, "w.bmp"),
+              kErrorSuccess);
 }
 
 }  // namespace

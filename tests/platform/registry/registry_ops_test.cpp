@@ -77,6 +77,7 @@ class EdgePrefix : public ::testing::Test {
     TempTree temp;
     std::string prefix = temp.copy(test::fixture("registry/edge-prefix"), "prefix");
     LocalRegistry local{prefix};
+    Computers& computers = local.computers();
 };
 
 TEST_F(EdgePrefix, GetRegValueTextsAndMarkers) {
@@ -116,107 +117,108 @@ TEST_F(EdgePrefix, GetRegValueTextsAndMarkers) {
         {"HKUS\\S-1-5-21-0-0-0-1000_Classes\\.qtest", "", "user"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GetRegValue("", 0, c.key, c.spec), c.want) << c.key << " | " << c.spec;
+        EXPECT_EQ(GetRegValue(computers, "", 0, c.key, c.spec), c.want) << c.key << " | " << c.spec;
     // A row key, opened once and read cell after cell, gives the same.
     std::map<std::string, std::unique_ptr<RowKey>> rows;
     for (const auto& c : cases) {
         auto& row = rows[c.key];
-        if (!row) row = std::make_unique<RowKey>("", c.key);
+        if (!row) row = std::make_unique<RowKey>(computers, "", c.key);
         EXPECT_EQ(row->value(c.spec), c.want) << "row key " << c.key << " | " << c.spec;
     }
 }
 
 TEST_F(EdgePrefix, GivenRootUsesThePathUnchanged) {
-    EXPECT_EQ(GetRegValue("", HKEY_LOCAL_MACHINE, "Software\\Edge", "Str"), "abc");
-    EXPECT_EQ(GetRegValue("", HKEY_CURRENT_USER, "Software\\Edge", "Str"), "\xC2\xAC");
-    EXPECT_EQ(GetRegValue("", HKEY_LOCAL_MACHINE, "HKLM\\Software\\Edge", "Str"), "\xC2\xAC");
-    EXPECT_EQ(GetRegValue("", 0x80000005u, "Software\\Edge", "Str"), "\xC2\xAC");
+    EXPECT_EQ(GetRegValue(computers, "", HKEY_LOCAL_MACHINE, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(GetRegValue(computers, "", HKEY_CURRENT_USER, "Software\\Edge", "Str"), "\xC2\xAC");
+    EXPECT_EQ(GetRegValue(computers, "", HKEY_LOCAL_MACHINE, "HKLM\\Software\\Edge", "Str"), "\xC2\xAC");
+    EXPECT_EQ(GetRegValue(computers, "", 0x80000005u, "Software\\Edge", "Str"), "\xC2\xAC");
 }
 
 TEST_F(EdgePrefix, ClassesRootMergesUserOverMachine) {
-    EXPECT_EQ(GetRegValue("", 0, "HKCR\\.qtest", ""), "user");
-    EXPECT_EQ(GetRegValue("", 0, "HKCR\\.qtest", "Extra"), "m");  // only the machine has it
-    EXPECT_EQ(GetRegValue("", 0, "HKCR\\CLSID\\{00000003-0000-0000-0000-000000000000}", ""), "user three");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "HKCR\\.qtest", ""), "user");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "HKCR\\.qtest", "Extra"), "m");  // only the machine has it
+    EXPECT_EQ(GetRegValue(computers, "", 0, "HKCR\\CLSID\\{00000003-0000-0000-0000-000000000000}", ""),
+              "user three");
     std::vector<std::string> names(10);
-    ASSERT_EQ(EnumRegKeys("", 0, "HKCR\\CLSID", names), 3);
+    ASSERT_EQ(EnumRegKeys(computers, "", 0, "HKCR\\CLSID", names), 3);
     EXPECT_EQ(names[1], "{00000001-0000-0000-0000-000000000000}");
     EXPECT_EQ(names[2], "{00000002-0000-0000-0000-000000000000}");
     EXPECT_EQ(names[3], "{00000003-0000-0000-0000-000000000000}");
     std::vector<std::string> valueNames(5), data(5);
-    ASSERT_EQ(EnumRegValues("", 0, "HKCR\\.qtest", valueNames, data), 2);
+    ASSERT_EQ(EnumRegValues(computers, "", 0, "HKCR\\.qtest", valueNames, data), 2);
     EXPECT_EQ(data[1], "user\0"s);
     EXPECT_EQ(valueNames[2], "Extra");
 }
 
 TEST_F(EdgePrefix, EnumRegKeysStopsAtTheArrayBound) {
     std::vector<std::string> names(6, "keep");
-    ASSERT_EQ(EnumRegKeys("", 0, "Software\\Eight", names), 5);
+    ASSERT_EQ(EnumRegKeys(computers, "", 0, "Software\\Eight", names), 5);
     EXPECT_EQ(names[0], "keep");
     for (int i = 1; i <= 5; ++i) EXPECT_EQ(names[i], "K" + std::to_string(i));
 
     std::vector<std::string> all(20);
-    EXPECT_EQ(EnumRegKeys("", 0, "HKLM\\Software\\Eight\\", all), 8);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "HKLM\\Software\\Eight\\", all), 8);
     EXPECT_EQ(all[8], "K8");
     std::vector<std::string> none;
-    EXPECT_EQ(EnumRegKeys("", 0, "Software\\Eight", none), 0);
-    EXPECT_EQ(EnumRegKeys("", 0, "Software\\Nowhere", all), 0);
-    EXPECT_EQ(EnumRegKeys("", 0, "Software\\Edge\\Sub", all), 0);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "Software\\Eight", none), 0);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "Software\\Nowhere", all), 0);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "Software\\Edge\\Sub", all), 0);
 }
 
 TEST_F(EdgePrefix, EnumRegValuesStopsAtDataThatDoesNotFit) {
     std::vector<std::string> names(10), data(10);
-    ASSERT_EQ(EnumRegValues("", 0, "Software\\BigThird", names, data), 2);
+    ASSERT_EQ(EnumRegValues(computers, "", 0, "Software\\BigThird", names, data), 2);
     EXPECT_EQ(names[1], "v1");
     EXPECT_EQ(data[2], "two\0"s);  // raw: the terminator stays
 
     std::vector<std::string> n2(20), d2(20);
-    ASSERT_EQ(EnumRegValues("", 0, "Software\\Eight\\K3", n2, d2), 1);
+    ASSERT_EQ(EnumRegValues(computers, "", 0, "Software\\Eight\\K3", n2, d2), 1);
     EXPECT_EQ(d2[1], "\x03\0\0\0"s);  // a DWORD's four bytes as characters
     // Long400 holds 401 bytes: the listing ends before it.
-    ASSERT_EQ(EnumRegValues("", 0, "Software\\Edge", n2, d2), 8);
+    ASSERT_EQ(EnumRegValues(computers, "", 0, "Software\\Edge", n2, d2), 8);
     EXPECT_EQ(n2[8], "Long399");
 
     std::vector<std::string> small(3), big(10);
-    EXPECT_EQ(EnumRegValues("", 0, "Software\\Edge", small, big), 2);  // the smaller array's bound
-    EXPECT_EQ(EnumRegValues("", 0, "Software\\Nowhere", big, big), 0);
+    EXPECT_EQ(EnumRegValues(computers, "", 0, "Software\\Edge", small, big), 2);  // the smaller array's bound
+    EXPECT_EQ(EnumRegValues(computers, "", 0, "Software\\Nowhere", big, big), 0);
 }
 
 TEST_F(EdgePrefix, PutRegValueOptimisticCheck) {
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Str", "not abc", "new"), 33);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "abc");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Str", "not abc", "new"), 33);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Str"), "abc");
 
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge\\", "Str", "abc", "1.1"), 0);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "1.1");
-    auto key = computerNamed("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge\\", "Str", "abc", "1.1"), 0);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Str"), "1.1");
+    auto key = computers.named("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("Str")->data, "1.1\0"s);
     EXPECT_EQ(key->value("Str")->type, REG_SZ);
 
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Str", "1.1", ""), 0);  // erase
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "?");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Str", "1.1", ""), 0);  // erase
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Str"), "?");
 
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Sub\\Created", "", "fresh"), 0);
-    key = computerNamed("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge\\Sub");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Sub\\Created", "", "fresh"), 0);
+    key = computers.named("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge\\Sub");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("Created")->type, REG_SZ);
     EXPECT_EQ(key->value("Created")->data, "fresh\0"s);
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Sub\\Other", "was", "x"), 33);
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Sub\\Other", "was", "x"), 33);
 
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Expand", "%SystemRoot%\\x", "%WINDIR%"), 0);
-    key = computerNamed("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Expand", "%SystemRoot%\\x", "%WINDIR%"), 0);
+    key = computers.named("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
     EXPECT_EQ(key->value("Expand")->type, REG_EXPAND_SZ);
     EXPECT_EQ(key->value("Expand")->data, "%WINDIR%\0"s);
 }
 
 TEST_F(EdgePrefix, PutRegValueStatusesAndUntouchedTypes) {
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Nowhere", "Str", "", "x"), 2);
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "\\Str", "", "x"), 2);
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Long400", std::string(400, 'x'), "x"), 234);
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Bin", "anything", "new"), 0);
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Multi", "a\0b\0"s, ""), 0);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Bin"), "\xC3\x81\xC3\xBF\0"s);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Multi"), "a\0b\0"s);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Long400"), "?");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Nowhere", "Str", "", "x"), 2);
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "\\Str", "", "x"), 2);
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Long400", std::string(400, 'x'), "x"), 234);
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Bin", "anything", "new"), 0);
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Multi", "a\0b\0"s, ""), 0);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Bin"), "\xC3\x81\xC3\xBF\0"s);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Multi"), "a\0b\0"s);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Long400"), "?");
 }
 
 TEST_F(EdgePrefix, PutRegValueDwordNumbers) {
@@ -241,88 +243,95 @@ TEST_F(EdgePrefix, PutRegValueDwordNumbers) {
         {"1e30", 87, ""},
     };
     for (const auto& c : cases) {
-        const std::string before = GetRegValue("", 0, "Software\\Edge", "Dw1033");
-        EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Dw1033", before, c.text), c.status) << c.text;
-        EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Dw1033"), c.status ? before : c.stored) << c.text;
+        const std::string before = GetRegValue(computers, "", 0, "Software\\Edge", "Dw1033");
+        EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Dw1033", before, c.text), c.status)
+            << c.text;
+        EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Dw1033"), c.status ? before : c.stored)
+            << c.text;
     }
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Dw1033", "1033", "5"), 33);
-    const std::string now = GetRegValue("", 0, "Software\\Edge", "Dw1033");
-    EXPECT_EQ(PutRegValue("", 0, "Software\\Edge", "Dw1033", now, ""), 0);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Dw1033"), "?");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Dw1033", "1033", "5"), 33);
+    const std::string now = GetRegValue(computers, "", 0, "Software\\Edge", "Dw1033");
+    EXPECT_EQ(PutRegValue(computers, "", 0, "Software\\Edge", "Dw1033", now, ""), 0);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Dw1033"), "?");
 }
 
 TEST_F(EdgePrefix, SetRegValueCreatesKeysAndWritesExactBytes) {
-    SetRegValue(0, "HKCU\\Software\\Pellam\\Qorda\\New\\Deeper", "Window", "a\0b\0\0"s, REG_MULTI_SZ);
-    EXPECT_EQ(GetRegValue("", 0, "HKCU\\Software\\Pellam\\Qorda\\New\\Deeper", "Window"), "a\0b\0"s);
-    SetRegValue(HKEY_CURRENT_USER, "Software\\Pellam\\Qorda", "NoTerminator", "text", REG_SZ);
-    auto key = computerNamed("")->openKey(HKEY_CURRENT_USER, "Software\\Pellam\\Qorda");
+    SetRegValue(computers, 0, "HKCU\\Software\\Pellam\\Qorda\\New\\Deeper", "Window", "a\0b\0\0"s,
+                REG_MULTI_SZ);
+    EXPECT_EQ(GetRegValue(computers, "", 0, "HKCU\\Software\\Pellam\\Qorda\\New\\Deeper", "Window"),
+              "a\0b\0"s);
+    SetRegValue(computers, HKEY_CURRENT_USER, "Software\\Pellam\\Qorda", "NoTerminator", "text", REG_SZ);
+    auto key = computers.named("")->openKey(HKEY_CURRENT_USER, "Software\\Pellam\\Qorda");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->value("NoTerminator")->data, "text");
-    EXPECT_EQ(GetRegValue("", 0, "HKCU\\Software\\Pellam\\Qorda", "NoTerminator"), "text");
-    SetRegValue(0, "Software\\Edge", "Raw", "\xC3\xBF\x01", REG_BINARY);
-    key = computerNamed("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "HKCU\\Software\\Pellam\\Qorda", "NoTerminator"), "text");
+    SetRegValue(computers, 0, "Software\\Edge", "Raw", "\xC3\xBF\x01", REG_BINARY);
+    key = computers.named("")->openKey(HKEY_LOCAL_MACHINE, "Software\\Edge");
     EXPECT_EQ(key->value("Raw")->data, "\xFF\x01");
     EXPECT_EQ(key->value("Raw")->type, REG_BINARY);
 }
 
 TEST_F(EdgePrefix, EveryCallSeesTheFileAsItIsNow) {
-    ASSERT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "abc");
+    ASSERT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Str"), "abc");
     // Another program rewrites the file (new size and time) behind the cached computer's back.
     std::string text = test::readFile(prefix + "/system.reg");
     const size_t at = text.find("\"Str\"=\"abc\"");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 11, "\"Str\"=\"changed outside\"");
     test::writeFile(prefix + "/system.reg", text);
-    EXPECT_EQ(GetRegValue("", 0, "Software\\Edge", "Str"), "changed outside");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "Software\\Edge", "Str"), "changed outside");
     std::vector<std::string> names(3), data(3);
-    EXPECT_EQ(EnumRegValues("", 0, "Software\\Edge\\Sub", names, data), 2);
+    EXPECT_EQ(EnumRegValues(computers, "", 0, "Software\\Edge\\Sub", names, data), 2);
 }
 
 TEST(RegistryOps, UnreachableComputer) {
     TempTree temp;
     testing::ScopedEnv config("XDG_CONFIG_HOME", temp.root());
-    resetComputers();
+    Computers computers;
     std::vector<std::string> names(5), data(5);
-    EXPECT_EQ(GetRegValue("nosuch", 0, "Software", "x"), "");
-    EXPECT_EQ(RowKey("nosuch", "Software").value("x"), "");
-    EXPECT_EQ(PutRegValue("nosuch", 0, "Software", "x", "", "y"), 3);
-    EXPECT_EQ(EnumRegKeys("nosuch", 0, "Software", names), 0);
-    EXPECT_EQ(EnumRegValues("nosuch", 0, "Software", names, data), 0);
-    resetComputers();
+    EXPECT_EQ(GetRegValue(computers, "nosuch", 0, "Software", "x"), "");
+    EXPECT_EQ(RowKey(computers, "nosuch", "Software").value("x"), "");
+    EXPECT_EQ(PutRegValue(computers, "nosuch", 0, "Software", "x", "", "y"), 3);
+    EXPECT_EQ(EnumRegKeys(computers, "nosuch", 0, "Software", names), 0);
+    EXPECT_EQ(EnumRegValues(computers, "nosuch", 0, "Software", names, data), 0);
 }
 
 // Real data: the prefix that Wine's installer wrote two packages into.
 class PrefixA : public ::testing::Test {
   protected:
     LocalRegistry local{test::testdata("wine/prefix-a")};
+    Computers& computers = local.computers();
 };
 
 TEST_F(PrefixA, InstalledProductsAndClasses) {
     const std::string harbor =
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}";
-    EXPECT_EQ(GetRegValue("", 0, harbor, "DisplayName"), "Harbor Tools");
-    EXPECT_EQ(GetRegValue("", 0, harbor, "DisplayVersion"), "2.4.1");
-    EXPECT_EQ(GetRegValue("", 0, harbor, "Language"), "1033");
-    EXPECT_EQ(GetRegValue("", 0, harbor, "UninstallString"),
+    EXPECT_EQ(GetRegValue(computers, "", 0, harbor, "DisplayName"), "Harbor Tools");
+    EXPECT_EQ(GetRegValue(computers, "", 0, harbor, "DisplayVersion"), "2.4.1");
+    EXPECT_EQ(GetRegValue(computers, "", 0, harbor, "Language"), "1033");
+    EXPECT_EQ(GetRegValue(computers, "", 0, harbor, "UninstallString"),
               "MsiExec.exe /I{1B2C3D4E-5F60-4718-9A0B-C1D2E3F40516}");
-    EXPECT_EQ(GetRegValue("", 0,
+    EXPECT_EQ(GetRegValue(computers, "", 0,
                           "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                           "{6F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0}",
                           "DisplayName"),
               "Quill Editor");
-    EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"), "6.1");
-    EXPECT_EQ(GetRegValue("", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentBuildNumber"),
-              "7601");
     EXPECT_EQ(
-        GetRegValue("", 0, "x", "\\HKCR\\CLSID\\{0000002F-0000-0000-C000-000000000046}\\InprocServer32\\"),
-        "C:\\windows\\system32\\oleaut32.dll");
+        GetRegValue(computers, "", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"),
+        "6.1");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                          "CurrentBuildNumber"),
+              "7601");
+    EXPECT_EQ(GetRegValue(computers, "", 0, "x",
+                          "\\HKCR\\CLSID\\{0000002F-0000-0000-C000-000000000046}\\InprocServer32\\"),
+              "C:\\windows\\system32\\oleaut32.dll");
 
     // 594 classes have a section of their own in system.reg, as does CLSID\CLSID; 7 more exist
     // only as the parents of deeper sections.
     std::vector<std::string> names(1000);
-    EXPECT_EQ(EnumRegKeys("", 0, "software\\classes\\clsid", names), 602);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "software\\classes\\clsid", names), 602);
     std::vector<std::string> merged(1000);
-    EXPECT_EQ(EnumRegKeys("", 0, "HKCR\\CLSID", merged), 602);
+    EXPECT_EQ(EnumRegKeys(computers, "", 0, "HKCR\\CLSID", merged), 602);
     EXPECT_EQ(merged, names);
 }
 

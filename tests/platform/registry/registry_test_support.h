@@ -1,4 +1,4 @@
-// Shared by the registry layer's tests: the program-wide computers pointed at test locations, and
+// Shared by the registry layer's tests: computers pointed at test locations, and
 // environment variables set for one test.
 #pragma once
 
@@ -39,19 +39,14 @@ class ScopedEnv {
     std::optional<std::string> old_;
 };
 
-// Points the local computer at a location for one test and forgets all computers afterwards.
+// A program's computers whose local one is at a test location.
 class LocalRegistry {
   public:
-    explicit LocalRegistry(const std::string& location) {
-        resetComputers();
-        setLocalRegistryLocation(location);
-    }
-    ~LocalRegistry() {
-        setLocalRegistryLocation({});
-        resetComputers();
-    }
-    LocalRegistry(const LocalRegistry&) = delete;
-    LocalRegistry& operator=(const LocalRegistry&) = delete;
+    explicit LocalRegistry(const std::string& location) { computers_.setLocalRegistryLocation(location); }
+    Computers& computers() { return computers_; }
+
+  private:
+    Computers computers_;
 };
 
 }  // namespace qorda::testing

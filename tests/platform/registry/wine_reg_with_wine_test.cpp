@@ -196,10 +196,10 @@ TEST_F(WithWine, WineReadsAFileWhoseWritersWereKilled) {
 
 // A value edited in the Installed view, and one erased from it, as Wine itself then reads them.
 TEST_F(WithWine, WineReadsWhatAViewEditedAndErased) {
-    setLocalRegistryLocation(prefix_.string());
     ScriptedUiHost ui;
     ViewSettings settings;
     AppContext context;
+    context.computers().setLocalRegistryLocation(prefix_.string());
     KSForm view(ui, settings, context, nullptr);
     view.Load();
     view.Resize();
@@ -219,8 +219,6 @@ TEST_F(WithWine, WineReadsWhatAViewEditedAndErased) {
     ui.queueAnswer(MsgAnswer::Ok);
     view.DelkeyPressed();
     EXPECT_TRUE(ui.messages().size() == 1) << ui.messages().size();
-    setLocalRegistryLocation("");
-    resetComputers();
 
     const std::string key =
         "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"

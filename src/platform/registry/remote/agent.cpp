@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::shared_ptr<Computer> openForAgent(const std::string& location) {
-    if (location.empty()) return computerNamed("");
+    // The session keeps the one computer it serves, so nothing else is worth caching.
+    if (location.empty()) return Computers().named("");
     const LocationSetting s = parseLocationSetting(location, fs::current_path().string());
     return openLocation(s.folder, s.user);
 }
