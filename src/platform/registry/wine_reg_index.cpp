@@ -50,25 +50,30 @@ size_t countLineBreaks(std::string_view text) {
     return count;
 }
 
-// Whether the names of a key line up to its "]" are plain: ASCII, and every backslash one of a
-// pair (the separator), so that each name stands for itself. Eight bytes at a time.
-bool plainNames(std::string_view names) {
+// Where the plain names of a key line end (offsets of their separators, and of the "]" last):
+// names up to the first "]" that are ASCII and hold backslashes only in pairs (the separator), so
+// that each stands for itself. False when they are not plain.
+bool splitPlainNames(std::string_view line, size_t from, size_t close, std::vector<size_t>& stops) {
     constexpr uint64_t kHigh = 0x8080808080808080ULL;
-    size_t i = 0;
-    for (; i + 8 <= names.size(); i += 8) {
+    size_t i = from;
+    for (; i + 8 <= close; i += 8) {
         uint64_t x;
-        std::memcpy(&x, names.data() + i, 8);
+        std::memcpy(&x, line.data() + i, 8);
         if (x & kHigh) return false;
     }
-    for (; i < names.size(); ++i)
-        if (static_cast<unsigned char>(names[i]) >= 0x80) return false;
-    for (size_t at = 0;;) {
-        const void* b = std::memchr(names.data() + at, '\\', names.size() - at);
-        if (!b) return true;
-        at = static_cast<size_t>(static_cast<const char*>(b) - names.data());
-        if (at + 1 >= names.size() || names[at + 1] != '\\') return false;
+    for (; i < close; ++i)
+        if (static_cast<unsigned char>(line[i]) >= 0x80) return false;
+    stops.clear();
+    for (size_t at = from;;) {
+        const void* b = std::memchr(line.data() + at, '\\', close - at);
+        if (!b) break;
+        at = static_cast<size_t>(static_cast<const char*>(b) - line.data());
+        if (at + 1 >= close || line[at + 1] != '\\') return false;
+        stops.push_back(at);
         at += 2;
     }
+    stops.push_back(close);
+    return true;
 }
 
 // compareNames for two names of ASCII.
@@ -197,7 +202,7 @@ void WineRegIndex::scan() {
     std::string_view lastLine;
     size_t lastClose = 0;  // where the last key line's "]" stands
     std::vector<std::pair<size_t, KeyId>> lastParts;
-    std::vector<size_t> ends;
+    std::vector<size_t> ends, stops;
     std::u16string scratch;
     size_t nextNul = 0;  // the first NUL byte at or after the line looked at, or n
     // A key line is a "[" after nothing but blanks at the start of a line that continues no hex
@@ -240,17 +245,14 @@ void WineRegIndex::scan() {
         size_t close = 0;
         if (const void* end = std::memchr(rest.data() + from, ']', rest.size() - from)) {
             close = static_cast<size_t>(static_cast<const char*>(end) - rest.data());
-            if (plainNames(rest.substr(from, close - from))) {
+            if (splitPlainNames(rest, from, close, stops)) {
                 lastParts.resize(kept);
                 key = kept ? lastParts.back().second : kRootKey;
-                for (size_t begin = from;;) {
-                    const void* sep = std::memchr(rest.data() + begin, '\\', close - begin);
-                    const size_t stop =
-                        sep ? static_cast<size_t>(static_cast<const char*>(sep) - rest.data()) : close;
+                size_t begin = from;
+                for (size_t stop : stops) {
                     if (stop > begin) key = addPlainSubkey(key, rest.substr(begin, stop - begin));
-                    begin = sep ? stop + 2 : close + 1;
+                    begin = stop == close ? close + 1 : stop + 2;
                     lastParts.emplace_back(begin, key);
-                    if (!sep) break;
                 }
                 lastLine = rest;
                 lastClose = close;
