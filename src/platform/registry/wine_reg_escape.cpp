@@ -1,5 +1,6 @@
 #include "platform/registry/wine_reg_escape.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -216,9 +217,14 @@ std::u16string unescapeWine(std::string_view text) {
 }
 
 std::string utf16ToUtf8(std::u16string_view units) {
-    std::string out;
-    out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
+    // Mostly ASCII: taken unit for unit up to the first that is not.
+    size_t ascii = 0;
+    while (ascii < units.size() && units[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
+    if (ascii == units.size()) return out;
+    out.reserve(units.size() + (units.size() - ascii) * 2);
+    for (size_t i = ascii; i < units.size(); ++i) {
         uint32_t cp = units[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
             units[i + 1] <= 0xDFFF) {
@@ -231,9 +237,13 @@ std::string utf16ToUtf8(std::u16string_view units) {
 }
 
 std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    std::u16string out(ascii, u'\0');
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
+    if (ascii == text.size()) return out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = ascii; i < text.size();) {
         uint32_t cp;
         i += decodeUtf8(text, i, cp);
         appendCodePoint(out, cp);
@@ -242,21 +252,27 @@ std::u16string utf8ToUtf16(std::string_view text) {
 }
 
 std::u16string unitsOfBytes(std::string_view bytes) {
-    std::u16string out;
-    out.reserve((bytes.size() + 1) / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out +=
-            static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
-    if (bytes.size() % 2) out += static_cast<char16_t>(static_cast<uint8_t>(bytes.back()));
+    std::u16string out((bytes.size() + 1) / 2, u'\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), bytes.data(), bytes.size() & ~size_t{1});
+    } else {
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            out[i / 2] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
+                                               static_cast<uint8_t>(bytes[i + 1]) << 8);
+    }
+    if (bytes.size() % 2) out.back() = static_cast<char16_t>(static_cast<uint8_t>(bytes.back()));
     return out;
 }
 
 std::string bytesOfUnits(std::u16string_view units) {
-    std::string out;
-    out.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
+    std::string out(units.size() * 2, '\0');
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out.data(), units.data(), out.size());
+    } else {
+        for (size_t i = 0; i < units.size(); ++i) {
+            out[2 * i] = static_cast<char>(units[i] & 0xFF);
+            out[2 * i + 1] = static_cast<char>(units[i] >> 8);
+        }
     }
     return out;
 }
