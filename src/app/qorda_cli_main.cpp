@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
     main.setFillFirstViewWhenUsed(true);
     main.context().computers().setAllReadOnly(readOnly);
     ExcelLink& link = main.context().excelLink();
-    link.openWithDesktop = false;
-    link.folder = excelDir;
+    link.setOpenWithDesktop(false);
+    link.setFolder(excelDir);
     // A folder opens as its contents view, as in the desktop program.
     StartOutcome out = StartUp(main, argument, StartUpOptions{false});
     main.useActiveView();  // the view printed

@@ -84,9 +84,9 @@ PlugViewWidget::PlugViewWidget(QtUiHost& host, QWidget* parent)
     probeExit_ = std::getenv("QORDA_EXIT_AFTER_FIRST_PAINT") != nullptr;
     // Workbooks go where the user finds them: the documents folder, else the download folder,
     // as the desktop's user folders name them.
-    plug_.context().excelLink().userFolders = {
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()};
+    plug_.context().excelLink().setUserFolders(
+        {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString()});
 }
 
 PlugViewWidget::~PlugViewWidget() {

@@ -25,9 +25,9 @@ std::string runExportFolder() {
 std::vector<std::string> exportFolders(const ExcelLink& link, const std::string& besideFile) {
     std::vector<std::string> r;
     std::error_code ec;
-    for (const std::string& f : link.userFolders)
+    for (const std::string& f : link.userFolders())
         if (!f.empty() && fs::is_directory(f, ec)) r.push_back((fs::path(f) / "Gridlane exports").string());
-    if (!link.userFolders.empty() && !besideFile.empty() && besideFile[0] == '/') {
+    if (!link.userFolders().empty() && !besideFile.empty() && besideFile[0] == '/') {
         const fs::path p(besideFile);
         r.push_back(fs::is_directory(p, ec) ? p.string() : p.parent_path().string());
     }

@@ -2,18 +2,34 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qorda {
 
 // Export settings and the sheet counter (never reset during a run).
-struct ExcelLink {
-    std::string folder;           // where workbooks go; "" = see exportFolders()
-    bool openWithDesktop = true;  // hand each workbook to the desktop's spreadsheet application
+class ExcelLink {
+  public:
+    // Where workbooks go; "" = see exportFolders().
+    const std::string& folder() const { return folder_; }
+    void setFolder(std::string folder) { folder_ = std::move(folder); }
+    // Whether each workbook is handed to the desktop's spreadsheet application.
+    bool openWithDesktop() const { return openWithDesktop_; }
+    void setOpenWithDesktop(bool open) { openWithDesktop_ = open; }
     // The user's own folders, best first (documents, downloads): the desktop program puts its
     // workbooks where the user finds them, never over an earlier one.
-    std::vector<std::string> userFolders;
-    int sheetCounter = 0;
+    const std::vector<std::string>& userFolders() const { return userFolders_; }
+    void setUserFolders(std::vector<std::string> folders) { userFolders_ = std::move(folders); }
+    // The number of the next workbook's sheet ("Gridlane1", "Gridlane2", ...); a workbook that
+    // could not be written does not use its number up.
+    int nextSheet() const { return sheetsWritten_ + 1; }
+    void sheetWritten() { ++sheetsWritten_; }
+
+  private:
+    std::string folder_;
+    bool openWithDesktop_ = true;
+    std::vector<std::string> userFolders_;
+    int sheetsWritten_ = 0;
 };
 
 // The folders a workbook may go to, best first, when no folder is set: "Gridlane exports" in

@@ -457,14 +457,13 @@ void KSForm::OpenExcel() {
     selectall();
     Copy2clip();
     ExcelLink& link = context_.excelLink();
-    const int counter = link.sheetCounter + 1;
-    const std::string name = "Gridlane" + std::to_string(counter);
+    const std::string name = "Gridlane" + std::to_string(link.nextSheet());
     const TableCells table{grid_.Rows(), grid_.Cols(),
                            [this](int r, int c) -> const std::string& { return grid_.TextMatrix(r, c); }};
     std::string path;
     bool written = false;
-    if (!link.folder.empty()) {
-        path = link.folder + "/" + name + ".xlsx";
+    if (!link.folder().empty()) {
+        path = link.folder() + "/" + name + ".xlsx";
         written = writeWorkbook(path, name, table);
     } else {
         // The file this view shows: an INI file, a folder, a custom view file, the last INI file.
@@ -483,10 +482,10 @@ void KSForm::OpenExcel() {
         ui_.messageBox("Excel not started");
         return;
     }
-    link.sheetCounter = counter;
+    link.sheetWritten();
     // Opened by the desktop's spreadsheet program, the workbook speaks for itself; otherwise the
     // user has to be told where it is.
-    if (link.openWithDesktop && !ui_.openWithDesktop(path))
+    if (link.openWithDesktop() && !ui_.openWithDesktop(path))
         ui_.messageBox("No spreadsheet program opened the table. It is saved as\n" + path);
 }
 

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each input's main window counts its sheets from 1: one workbook name per export of an input,
     // rewritten by the next.
     qorda::ExcelLink& link = main.context().excelLink();
-    link.openWithDesktop = false;
-    link.folder = exportFolder();
+    link.setOpenWithDesktop(false);
+    link.setFolder(exportFolder());
     main.Load();
     int16_t cancel = 0;
     main.MDIForm_LinkExecute(text, cancel);

@@ -90,7 +90,7 @@ TEST(KSFormExport, WorkbooksGoWhereTheUserFindsThem) {
         Window w;
         w.table({{"", "Name"}, {"1", "x"}});
         w.form.SetType("", ini, "");
-        w.context.excelLink().userFolders = c.userFolders;
+        w.context.excelLink().setUserFolders(c.userFolders);
         w.ui.setOpenSucceeds(c.opened);
         w.form.OpenExcel();
         ASSERT_EQ(w.ui.opened(), std::vector<std::string>{c.expectedPath});
@@ -105,7 +105,7 @@ TEST(KSFormExport, WorkbooksGoWhereTheUserFindsThem) {
     // Nowhere to write: the old answer.
     Window w;
     w.table({{"", "Name"}, {"1", "x"}});
-    w.context.excelLink().folder = ini;  // a file, not a folder
+    w.context.excelLink().setFolder(ini);  // a file, not a folder
     w.form.OpenExcel();
     EXPECT_TRUE(w.ui.opened().empty());
     EXPECT_EQ(w.ui.messages(), std::vector<std::string>{"Excel not started"});
