@@ -20,10 +20,18 @@ std::string_view afterBlanks(std::string_view line) {
     return line.substr(i);
 }
 
-// How many bytes a and b share at their start, eight at a time.
+// How many bytes a and b share at their start, sixteen or eight at a time.
 size_t commonPrefix(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (differ) return i + static_cast<size_t>(__builtin_ctz(differ));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t x, y;
         std::memcpy(&x, a.data() + i, 8);
@@ -146,6 +154,7 @@ void WineRegIndex::scan() {
     // Room for what files as Wine writes them hold (a key for every 60 bytes or more, names a
     // third of the text), so that nothing is copied as it grows; pages never touched cost nothing.
     keys_.reserve(n / 60 + 16);
+    subkeyLists_.reserve(n / 200 + 16);
     sections_.reserve(n / 60 + 16);
     names_.reserve(n / 3);
 
@@ -352,7 +361,7 @@ KeyId WineRegIndex::addKey(KeyId parent, std::u16string_view name) {
 KeyId WineRegIndex::addPlainSubkey(KeyId parent, std::string_view ascii) {
     if (keys_[parent].subkeys == kNone) {
         keys_[parent].subkeys = static_cast<uint32_t>(subkeyLists_.size());
-        subkeyLists_.emplace_back();
+        subkeyLists_.emplace_back().reserve(4);  // most keys have a few subkeys
     }
     const uint32_t list = keys_[parent].subkeys;
     size_t place = subkeyLists_[list].size();
@@ -401,7 +410,7 @@ void WineRegIndex::widenName(IndexedKey& key) {
 KeyId WineRegIndex::addSubkey(KeyId parent, std::u16string_view name) {
     if (keys_[parent].subkeys == kNone) {
         keys_[parent].subkeys = static_cast<uint32_t>(subkeyLists_.size());
-        subkeyLists_.emplace_back();
+        subkeyLists_.emplace_back().reserve(4);  // most keys have a few subkeys
     }
     const uint32_t list = keys_[parent].subkeys;
     const auto [at, found] =
