@@ -215,24 +215,35 @@ TEST(HiveReader, DamageGivesErrorsWithReasons) {
 // are out of order (swapped entries), where halving misses some of them.
 TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
     std::string sorted = buildHive(sampleTree());
-    std::string swapped = sorted;
+    std::string swapped = sorted, swappedMany = sorted;  // the root's list; a long one (Many's)
     {
         OpenedBytes h(sorted);
         ASSERT_TRUE(h.reader) << h.why;
-        Bytes nk;
-        ASSERT_TRUE(h.reader->cell(h.reader->root(), nk, h.why));
-        const size_t list = kBaseBlockSize + le32(nk.data() + kNkSubkeyList) + 4;  // the list's first byte
-        for (size_t i = 0; i < 8; ++i)
-            std::swap(swapped[list + kListEntries + i], swapped[list + kListEntries + 32 + i]);
+        auto swapEntries = [&](std::string& bytes, uint32_t key, bool firstLeaf, size_t a, size_t b) {
+            Bytes nk, index;
+            ASSERT_TRUE(h.reader->cell(key, nk, h.why));
+            uint32_t list = le32(nk.data() + kNkSubkeyList);
+            if (firstLeaf) {
+                ASSERT_TRUE(h.reader->cell(list, index, h.why));
+                list = le32(index.data() + kListEntries);
+            }
+            const size_t at = kBaseBlockSize + list + 4 + kListEntries;  // the list's first entry
+            for (size_t i = 0; i < 8; ++i) std::swap(bytes[at + 8 * a + i], bytes[at + 8 * b + i]);
+        };
+        swapEntries(swapped, h.reader->root(), false, 0, 4);
+        // K1040 after K1003: found there, halving misses it.
+        swapEntries(swappedMany, child(*h.reader, h.reader->root(), "Many"), true, 4, 40);
     }
     // A listing cut short (limit 1) knows nothing of the order of the rest.
-    for (const std::string* bytes : {&sorted, &swapped}) {
+    for (const std::string* bytes : {&sorted, &swapped, &swappedMany}) {
         for (const size_t limit : {SIZE_MAX, size_t{1}}) {
             OpenedBytes listed(*bytes), fresh(*bytes), all(*bytes);
             ASSERT_TRUE(listed.reader && fresh.reader && all.reader);
             for (const char* parent : {"", "Many"}) {
-                SCOPED_TRACE(std::string(bytes == &sorted ? "sorted " : "swapped ") + parent + " limit " +
-                             std::to_string(limit));
+                SCOPED_TRACE(std::string(bytes == &sorted    ? "sorted "
+                                         : bytes == &swapped ? "swapped "
+                                                             : "swapped Many ") +
+                             parent + " limit " + std::to_string(limit));
                 uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
                 if (*parent)
                     key = child(*listed.reader, key, parent),
