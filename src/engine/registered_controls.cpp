@@ -50,19 +50,20 @@ int FillClasses(Grid& grid, Computers& computers, const std::string& computer, b
     int n = 0;
     for (int i = 1; i <= keys; ++i) {
         const std::string& c = classes[i];
-        const std::string key = clsid + "\\" + c;
-        std::string typeLib = GetRegValue(computers, computer, 0, key + "\\TypeLib", "");
-        std::string flag = GetRegValue(computers, computer, 0, key + "\\Control", "") == "?" ? "Ctl" : "";
+        // The class's key, opened once for the default values of it and of its subkeys.
+        RowKey key(computers, computer, clsid + "\\" + c);
+        std::string typeLib = key.value("TypeLib\\");
+        std::string flag = key.value("Control\\") == "?" ? "Ctl" : "";
         if (flag.empty() && !(detailed && utf8Length(typeLib) > 1)) continue;
         // A missing default value or type library shows as an empty cell, not as the layer's marker.
-        std::string description = GetRegValue(computers, computer, 0, key, "");
+        std::string description = key.value("");
         if (description == kUnreadableValue || description == kMissingKey) description.clear();
         if (typeLib == kUnreadableValue || typeLib == kMissingKey) typeLib.clear();
-        std::string file = GetRegValue(computers, computer, 0, key + "\\InProcServer32", "");
+        std::string file = key.value("InProcServer32\\");
         if (utf8Length(file) < 2) file.clear();
         if (file.empty()) {
             flag = flag.empty() ? " Svr" : "C S";
-            file = GetRegValue(computers, computer, 0, key + "\\LocalServer32", "");
+            file = key.value("LocalServer32\\");
             if (utf8Length(file) < 2) file.clear();
         }
         if (file.empty()) continue;

@@ -28,6 +28,12 @@ class RegistryKey {
   public:
     virtual ~RegistryKey() = default;
 
+    // The key at relPath below this one, into found (null when there is none); false when this
+    // key cannot open its subkeys itself (the computer opens them by their whole path then).
+    virtual bool openSubkey(std::string_view relPath, std::unique_ptr<RegistryKey>& found) {
+        (void)relPath, (void)found;
+        return false;
+    }
     // Subkey names and values in the order the registry enumerates them.
     virtual std::vector<std::string> subkeyNames() = 0;
     // The first limit of them (all when there are fewer); a key may stop reading there.

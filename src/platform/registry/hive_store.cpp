@@ -304,6 +304,40 @@ std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path
     return lastKey_;
 }
 
+bool HiveStore::openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) {
+    replayIfPending();
+    found.reset();
+    uint32_t node = 0;
+    if (!cellOf(key, node)) return true;
+    const auto parts = keyPathParts(relPath);
+    // Named as openKey names them, so that damage met in them is told with their paths.
+    const auto named = opened_.find(key);
+    auto name = [&](uint32_t at, size_t count) {
+        if (named == opened_.end() || opened_.count(at + kHandleBase)) return;
+        std::string path = named->second == "\\" ? std::string() : named->second;
+        for (size_t i = 0; i < count; ++i) {
+            if (!path.empty()) path += '\\';
+            path += parts[i];
+        }
+        opened_.emplace(at + kHandleBase, path.empty() ? "\\" : std::move(path));
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint32_t child = 0;
+        std::string why;
+        regf::upcasedUnits(parts[i], upcased_);
+        const auto outcome = reader_->findSubkey(node, upcased_, child, why);
+        if (outcome == regf::Lookup::Damaged) {
+            name(node, i);
+            noteDamage(node + kHandleBase, why);
+        }
+        if (outcome != regf::Lookup::Found) return true;
+        node = child;
+    }
+    name(node, parts.size());
+    found = node + kHandleBase;
+    return true;
+}
+
 std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
     return firstSubkeyNames(key, SIZE_MAX);
 }

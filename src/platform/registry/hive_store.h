@@ -63,6 +63,7 @@ class HiveStore final : public RegistryStore {
     std::string problem() const override;
 
     std::optional<KeyHandle> openKey(std::string_view path) override;
+    bool openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) override;
     std::vector<std::string> subkeyNames(KeyHandle key) override;
     std::vector<std::string> firstSubkeyNames(KeyHandle key, size_t limit) override;
     std::vector<RegValue> values(KeyHandle key) override;

@@ -33,6 +33,15 @@ class MountedKey : public RegistryKey {
         std::stable_sort(names.begin(), names.end(), LessNoCase{});
         return names;
     }
+    bool openSubkey(std::string_view relPath, std::unique_ptr<RegistryKey>& found) override {
+        // A mount anywhere below puts its first component among the mount names: without them,
+        // every key below lies in this store.
+        if (!store_ || !mountNames_.empty()) return false;
+        std::optional<RegistryStore::KeyHandle> handle;
+        if (!store_->openSubkey(handle_, relPath, handle)) return false;
+        found = handle ? std::make_unique<MountedKey>(store_, *handle, std::vector<std::string>{}) : nullptr;
+        return true;
+    }
     std::vector<std::string> firstSubkeyNames(size_t limit) override {
         // Mounts below merge in sorted: only a key without them can stop early.
         if (store_ && mountNames_.empty()) return store_->firstSubkeyNames(handle_, limit);

@@ -1,5 +1,6 @@
 #include "platform/registry/registry_ops.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -158,20 +159,53 @@ RowKey::RowKey(Computers& computers, std::string machine, std::string keyPath)
 
 RowKey::~RowKey() = default;
 
+void RowKey::open() {
+    opened_ = true;
+    Connection c = connect(computers_, machine_, 0, keyPath_);
+    reachable_ = c.computer != nullptr;
+    root_ = c.root;
+    path_ = std::move(c.keyPath);
+    if (reachable_) key_ = c.computer->openKey(c.root, path_);
+    computer_ = std::move(c.computer);  // the key may need its computer alive
+}
+
 std::string RowKey::value(const std::string& valueSpec) {
-    // Only a plain value name reads from the row's own key.
-    if (valueSpec.find('\\') != std::string::npos)
-        return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
-    if (!opened_) {
-        opened_ = true;
-        Connection c = connect(computers_, machine_, 0, keyPath_);
-        reachable_ = c.computer != nullptr;
-        if (reachable_) key_ = c.computer->openKey(c.root, c.keyPath);
-        computer_ = std::move(c.computer);  // the key may need its computer alive
+    RegistryKey* key = nullptr;
+    std::string name;
+    if (valueSpec.find('\\') == std::string::npos) {
+        if (!opened_) open();
+        if (!reachable_) return {};
+        key = key_.get();
+        name = valueSpec == "@" ? std::string() : valueSpec;
+    } else {
+        // A subkey of the row's key, when the spec names one below it after its root is taken off
+        // as GetRegValue takes it; anything else by its whole path.
+        if (valueSpec[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
+        Address a = resolveAddress(keyPath_, valueSpec);
+        std::string full = a.keyPath;
+        const uint32_t root = ResolveRoot(full);
+        if (!opened_) open();
+        if (!reachable_) return {};
+        const bool below = root == root_ && (path_.empty() ? !full.empty()
+                                                           : full.size() > path_.size() + 1 &&
+                                                                 full.compare(0, path_.size(), path_) == 0 &&
+                                                                 full[path_.size()] == '\\');
+        if (!below) return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
+        if (!key_) return std::string(kMissingKey);  // nothing below a key that is not there
+        const std::string rel = full.substr(path_.empty() ? 0 : path_.size() + 1);
+        auto it =
+            std::find_if(subkeys_.begin(), subkeys_.end(), [&](const auto& s) { return s.first == rel; });
+        if (it == subkeys_.end()) {
+            std::unique_ptr<RegistryKey> sub;
+            if (!key_->openSubkey(rel, sub)) return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
+            subkeys_.emplace_back(rel, std::move(sub));
+            it = subkeys_.end() - 1;
+        }
+        key = it->second.get();
+        name = std::move(a.valueName);
     }
-    if (!reachable_) return {};
-    if (!key_) return std::string(kMissingKey);
-    auto v = key_->value(valueSpec == "@" ? std::string() : valueSpec);
+    if (!key) return std::string(kMissingKey);
+    auto v = key->value(name);
     if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
     return regValueText(*v);
 }

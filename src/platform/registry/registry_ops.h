@@ -48,8 +48,9 @@ std::string GetRegValue(Computers& computers, const std::string& machine, uint32
 
 // The key of one row of a view, for its cells: value(spec) gives what GetRegValue(machine, 0,
 // keyPath, spec) gives, but the key is found once, at the first cell that reads it, not once per
-// cell. A spec that names another key goes through GetRegValue. Keep one for one row only: it sees
-// the registry as it was when the key was opened.
+// cell; a spec that names a subkey ("Sub\Name") opens it from the row's key, where the key can. A
+// spec that names another key goes through GetRegValue. Keep one for one row only: it sees the
+// registry as it was when the key was opened.
 class RowKey {
   public:
     RowKey(Computers& computers, std::string machine, std::string keyPath);
@@ -64,10 +65,16 @@ class RowKey {
     Computers& computers_;
     std::string machine_;
     std::string keyPath_;
+    void open();
+
     bool opened_ = false;
     bool reachable_ = false;
     std::shared_ptr<Computer> computer_;
+    uint32_t root_ = 0;
+    std::string path_;  // the key's path below its root
     std::unique_ptr<RegistryKey> key_;
+    // Subkeys opened from the key, by their path below it (null: none there).
+    std::vector<std::pair<std::string, std::unique_ptr<RegistryKey>>> subkeys_;
 };
 
 // Writes newText over the value only if it still reads as expected (an empty newText erases the

@@ -64,6 +64,12 @@ class RegistryStore {
     // The key at path below the store's root ("\"-separated, empty components ignored, letter
     // case ignored; "" is the root). Nothing when it does not exist.
     virtual std::optional<KeyHandle> openKey(std::string_view path) = 0;
+    // The key at relPath below key, as openKey finds it from the root (nothing when there is
+    // none); false when the store finds keys only from its root (openKey then).
+    virtual bool openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) {
+        (void)key, (void)relPath, (void)found;
+        return false;
+    }
     // Subkey names and values of a key in their stored order.
     virtual std::vector<std::string> subkeyNames(KeyHandle key) = 0;
     // The first limit of them (all when there are fewer); a store may stop reading there.

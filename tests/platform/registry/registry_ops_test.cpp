@@ -296,6 +296,40 @@ TEST(RegistryOps, UnreachableComputer) {
     EXPECT_EQ(EnumRegValues(computers, "nosuch", 0, "Software", names, data), 0);
 }
 
+// A row key over a real hive opens the subkeys a spec names from its own key: every spec reads as
+// GetRegValue reads it, for every service of the control set (subkeys present and missing, names
+// trimmed, an absolute spec, a path through the mounted CurrentControlSet).
+TEST(RowKey, SubkeysOfAHiveKeyReadAsTheirWholePaths) {
+    LocalRegistry local{test::testdata("hives/regipy")};
+    Computers& computers = local.computers();
+    const std::string services = "HKLM\\SYSTEM\\ControlSet001\\Services";
+    std::vector<std::string> names(1);
+    ASSERT_GT(EnumRegKeys(computers, "", 0, services, names, 1000), 400);
+    const std::string specs[] = {"",
+                                 "ImagePath",
+                                 "Parameters\\",
+                                 "Parameters\\ServiceDll",
+                                 "Enum\\Count",
+                                 " Parameters \\ServiceDll",
+                                 "Nowhere\\X",
+                                 "Security\\Security",
+                                 "Parameters\\\\ServiceDll",
+                                 "\\HKLM\\SYSTEM\\Select\\Current"};
+    size_t found = 0;
+    for (size_t i = 1; i < names.size(); ++i) {
+        for (const std::string& base :
+             {services + "\\" + names[i], "HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + names[i]}) {
+            RowKey row(computers, "", base);
+            for (const std::string& spec : specs) {
+                const std::string want = GetRegValue(computers, "", 0, base, spec);
+                EXPECT_EQ(row.value(spec), want) << base << " | " << spec;
+                found += want != std::string(kMissingKey) && want != "?";
+            }
+        }
+    }
+    EXPECT_GT(found, 1000u);  // the specs find values, not only markers
+}
+
 // Real data: the prefix that Wine's installer wrote two packages into.
 class PrefixA : public ::testing::Test {
   protected:
