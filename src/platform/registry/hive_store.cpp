@@ -360,11 +360,17 @@ std::vector<std::string> HiveStore::firstSubkeyNames(KeyHandle key, size_t limit
     return names;
 }
 
-std::optional<RegValue> HiveStore::readValue(uint32_t value, KeyHandle key) {
+std::optional<RegValue> HiveStore::readValue(uint32_t value, KeyHandle key, const regf::StoredName* known) {
     regf::StoredName name;
     RegValue out;
     std::string why;
-    if (!reader_->valueName(value, name, why) || !reader_->valueData(value, out.type, out.data, why)) {
+    if (known) {
+        name = *known;
+    } else if (!reader_->valueName(value, name, why)) {
+        noteDamage(key, why);
+        return std::nullopt;
+    }
+    if (!reader_->valueData(value, out.type, out.data, why)) {
         noteDamage(key, why);
         return std::nullopt;
     }
@@ -396,10 +402,11 @@ std::optional<RegValue> HiveStore::value(KeyHandle key, std::string_view name) {
     if (!cellOf(key, cell)) return std::nullopt;
     std::string why;
     regf::upcasedUnits(name, upcased_);
-    const auto outcome = reader_->findValue(cell, upcased_, found, why);
+    regf::StoredName stored;
+    const auto outcome = reader_->findValue(cell, upcased_, found, why, &stored);
     if (outcome == regf::Lookup::Damaged && opened_.count(key)) noteDamage(key, why);
     if (outcome != regf::Lookup::Found) return std::nullopt;
-    return readValue(found, key);
+    return readValue(found, key, &stored);
 }
 
 int HiveStore::commitChange(const std::function<int(hive_h*)>& change) {

@@ -84,7 +84,8 @@ class HiveStore final : public RegistryStore {
     bool cellOf(KeyHandle key, uint32_t& cell) const;
     // Remembers what is wrong with a part of the hive, for problem().
     void noteDamage(KeyHandle key, const std::string& why);
-    std::optional<RegValue> readValue(uint32_t value, KeyHandle key);
+    // known: the value's name when the caller has read it already.
+    std::optional<RegValue> readValue(uint32_t value, KeyHandle key, const regf::StoredName* known = nullptr);
     // The key at parts (matched of them found); from the root, or from start, the key at the
     // first from parts.
     std::optional<KeyHandle> findKey(const std::vector<std::string_view>& parts, size_t& matched,

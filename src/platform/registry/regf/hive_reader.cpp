@@ -419,8 +419,8 @@ bool HiveReader::valueData(uint32_t value, uint32_t& type, std::string& out, std
     return true;
 }
 
-Lookup HiveReader::findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found,
-                             std::string& why) {
+Lookup HiveReader::findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why,
+                             StoredName* foundName) {
     if (key != valuesOf_) {
         // Index the key's value names once (as views of the hive's bytes): a view reads several
         // values of each key in turn.
@@ -443,6 +443,7 @@ Lookup HiveReader::findValue(uint32_t key, std::u16string_view upcasedName, uint
     for (const auto& [name, v] : valueNames_)
         if (equalsUpcased(name, upcasedName)) {
             found = v;
+            if (foundName) *foundName = name;
             return Lookup::Found;
         }
     return Lookup::NotFound;

@@ -60,7 +60,9 @@ class HiveReader {
     bool valueName(uint32_t value, StoredName& name, std::string& why);
     // The value's type and bytes, read whole (big-data values from all their segments).
     bool valueData(uint32_t value, uint32_t& type, std::string& data, std::string& why);
-    Lookup findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
+    // The name found, when name is given, as valueName would give it.
+    Lookup findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why,
+                     StoredName* name = nullptr);
 
     // The data of the cell in use at off (a cell offset), checked as above.
     bool cell(uint32_t off, Bytes& data, std::string& why);
