@@ -1,6 +1,7 @@
-// The match list as a trie of its entries in lower case, so that marking a value costs its own
-// length instead of a comparison with every entry. Built once per list; the list's owner builds a
-// new one when the list changes.
+// The match list's entries in lower case, sorted, with every entry that has another entry as a
+// prefix left out: marking a value is then two binary searches instead of a comparison with every
+// entry. Built once per list, into one buffer; the list's owner builds a new one when the list
+// changes.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +24,14 @@ class MatchIndex {
     bool matches(std::string_view value) const;
 
   private:
-    struct Node {
-        uint32_t firstChild = 0;  // 0: none (the root is never a child)
-        uint32_t nextSibling = 0;
-        char letter = 0;
-        bool endsEntry = false;
+    struct Entry {
+        uint32_t offset;
+        uint32_t size;
     };
-    uint32_t child(uint32_t node, char letter) const;
-    void insert(std::string_view lowered);
+    std::string_view text(const Entry& e) const { return std::string_view(texts_).substr(e.offset, e.size); }
 
-    std::vector<Node> nodes_;  // nodes_[0] is the root; empty when the list has no entries
+    std::string texts_;           // every entry's text in lower case, one after the other
+    std::vector<Entry> entries_;  // sorted; no entry is a prefix of another
 };
 
 }  // namespace qorda
