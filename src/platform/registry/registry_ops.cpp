@@ -34,24 +34,31 @@ struct Address {
     bool namesKey = true;
 };
 
-Address resolveAddress(std::string keyPath, std::string spec) {
+Address resolveAddress(std::string_view keyPath, std::string_view spec) {
     Address a;
     if (!spec.empty() && spec[0] == '\\') {
         const size_t next = spec.find('\\', 1);
-        if (next == std::string::npos) {
+        if (next == std::string_view::npos) {
             a.namesKey = false;
             return a;
         }
         keyPath = spec.substr(1, next - 1);
-        spec.erase(0, next + 1);
+        spec.remove_prefix(next + 1);
     }
-    for (size_t pos; (pos = spec.find('\\')) != std::string::npos;) {
-        keyPath += '\\';
-        keyPath += GetToken(spec, "\\", 0);
-        spec.erase(0, pos + 1);
+    a.keyPath.reserve(keyPath.size() + spec.size() + 1);
+    a.keyPath = keyPath;
+    // Without quotes a part is the text up to the next "\\", blanks trimmed, as GetToken takes
+    // it; a row's every subkey value comes through here.
+    const bool quotes = spec.find('"') != std::string_view::npos;
+    for (size_t pos; (pos = spec.find('\\')) != std::string_view::npos;) {
+        a.keyPath += '\\';
+        if (quotes)
+            a.keyPath += GetToken(spec, "\\", 0);
+        else
+            a.keyPath += trimBlanks(spec.substr(0, pos));
+        spec.remove_prefix(pos + 1);
     }
-    a.keyPath = std::move(keyPath);
-    a.valueName = spec == "@" ? std::string() : std::move(spec);
+    if (spec != "@") a.valueName = spec;
     return a;
 }
 
@@ -91,6 +98,8 @@ uint32_t dwordOf(std::string_view data) {
 uint32_t ResolveRoot(std::string& keyPath) {
     if (keyPath.find('\\') == std::string::npos) keyPath += '\\';
     uint32_t root = HKEY_LOCAL_MACHINE;
+    // Every prefix starts with "H": a path that does not is left as it is, without eight tests.
+    if (keyPath[0] != 'H' && keyPath[0] != 'h') return root;
     for (const auto& p : kRootPrefixes) {
         if (startsWithNoCase(keyPath, p.prefix)) {
             keyPath.erase(0, p.prefix.size());
@@ -182,7 +191,7 @@ std::string RowKey::value(const std::string& valueSpec) {
         // as GetRegValue takes it; anything else by its whole path.
         if (valueSpec[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
         Address a = resolveAddress(keyPath_, valueSpec);
-        std::string full = a.keyPath;
+        std::string full = std::move(a.keyPath);
         const uint32_t root = ResolveRoot(full);
         if (!opened_) open();
         if (!reachable_) return {};
