@@ -109,14 +109,35 @@ std::string HiveStore::problem() const {
 
 void HiveStore::noteDamage(KeyHandle key, const std::string& why) {
     constexpr size_t kShown = 5;
-    auto it = opened_.find(key);
-    std::string text = it == opened_.end() ? why : "key " + inQuotes(it->second) + ": " + why;
+    std::string text = opened_.count(key) ? "key " + inQuotes(pathOf(key)) + ": " + why : why;
     for (const auto& d : damage_)
         if (d == text) return;
     if (damage_.size() < kShown)
         damage_.push_back(std::move(text));
     else
         ++moreDamage_;
+}
+
+std::string HiveStore::pathOf(KeyHandle key) const {
+    // Each key was reached from its parent, which was reached first, so the walk ends at the root;
+    // the bound keeps a mistake from becoming a hang.
+    std::vector<std::string> names;
+    for (size_t hops = 0; hops < 4096; ++hops) {
+        const auto it = opened_.find(key);
+        if (it == opened_.end() || it->second == 0) break;
+        regf::StoredName name;
+        std::string why;
+        names.push_back(
+            reader_->keyName(static_cast<uint32_t>(key - kHandleBase), name, why) ? regf::toUtf8(name) : "?");
+        key = it->second;
+    }
+    if (names.empty()) return "\\";
+    std::string path;
+    for (size_t i = names.size(); i-- > 0;) {
+        path += names[i];
+        if (i) path += '\\';
+    }
+    return path;
 }
 
 void HiveStore::load() {
@@ -261,6 +282,7 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
         if (paths_.find(path) == paths_.end()) paths_.emplace(std::string(path), node);
     };
     uint32_t node = from ? start : reader_->root();
+    if (!from) opened_.try_emplace(node + kHandleBase, 0);
     for (; matched < parts.size(); ++matched) {
         // The parent of the key sought: its subkeys are often opened one after another.
         if (matched + 1 == parts.size() && matched > from) remember(matched, node);
@@ -268,19 +290,12 @@ std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std
         std::string why;
         regf::upcasedUnits(parts[matched], upcased_);
         const auto outcome = reader_->findSubkey(node, upcased_, child, why);
-        if (outcome == regf::Lookup::Damaged) {
-            const std::string path(joined(matched));
-            opened_.try_emplace(node + kHandleBase, path.empty() ? "\\" : path);
-            noteDamage(node + kHandleBase, why);
-        }
+        if (outcome == regf::Lookup::Damaged) noteDamage(node + kHandleBase, why);
         if (outcome != regf::Lookup::Found) break;
+        opened_.try_emplace(child + kHandleBase, node + kHandleBase);
         node = child;
     }
     if (matched == parts.size()) remember(matched, node);
-    if (!opened_.count(node + kHandleBase)) {
-        const std::string path(joined(matched));
-        opened_.emplace(node + kHandleBase, path.empty() ? "\\" : path);
-    }
     return node + kHandleBase;
 }
 
@@ -310,30 +325,19 @@ bool HiveStore::openSubkey(KeyHandle key, std::string_view relPath, std::optiona
     uint32_t node = 0;
     if (!cellOf(key, node)) return true;
     const auto parts = keyPathParts(relPath);
-    // Named as openKey names them, so that damage met in them is told with their paths.
-    const auto named = opened_.find(key);
-    auto name = [&](uint32_t at, size_t count) {
-        if (named == opened_.end() || opened_.count(at + kHandleBase)) return;
-        std::string path = named->second == "\\" ? std::string() : named->second;
-        for (size_t i = 0; i < count; ++i) {
-            if (!path.empty()) path += '\\';
-            path += parts[i];
-        }
-        opened_.emplace(at + kHandleBase, path.empty() ? "\\" : std::move(path));
-    };
+    // Keys below a key reached by path are named as openKey names them, so that damage met in them
+    // is told with their paths.
+    const bool named = opened_.count(key) != 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         uint32_t child = 0;
         std::string why;
         regf::upcasedUnits(parts[i], upcased_);
         const auto outcome = reader_->findSubkey(node, upcased_, child, why);
-        if (outcome == regf::Lookup::Damaged) {
-            name(node, i);
-            noteDamage(node + kHandleBase, why);
-        }
+        if (outcome == regf::Lookup::Damaged) noteDamage(node + kHandleBase, why);
         if (outcome != regf::Lookup::Found) return true;
+        if (named) opened_.try_emplace(child + kHandleBase, node + kHandleBase);
         node = child;
     }
-    name(node, parts.size());
     found = node + kHandleBase;
     return true;
 }

@@ -108,8 +108,11 @@ class HiveStore final : public RegistryStore {
     std::string problem_;
     std::vector<std::string> damage_;
     size_t moreDamage_ = 0;
-    // The path of each key opened so far, for naming damaged keys.
-    std::unordered_map<KeyHandle, std::string> opened_;
+    // The parent of each key reached so far (0 for the root), for naming damaged keys: the path is
+    // put together from the keys' names only when damage is told, so that opening a key stores no
+    // text.
+    std::unordered_map<KeyHandle, KeyHandle> opened_;
+    std::string pathOf(KeyHandle key) const;
     // And the other way round: the cell of each path found whole (its parts joined by "\\").
     struct PathHash {
         using is_transparent = void;
