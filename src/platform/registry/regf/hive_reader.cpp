@@ -256,18 +256,6 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
     if (whole) {  // of a part read, the order of the rest is not known
         SubkeyList& entry = subkeys_[key];
         entry.sorted = sorted;
-        entry.checked = true;
-    }
-    return true;
-}
-
-bool HiveReader::namesInOrder(uint32_t key, const std::vector<uint32_t>& list) {
-    StoredName previous, name;
-    std::string why;
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (!subkeyName(key, list[i], name, why)) return false;
-        if (i && compareUpcased(previous, name) >= 0) return false;
-        previous = name;
     }
     return true;
 }
@@ -305,13 +293,10 @@ Lookup HiveReader::searchSubkey(uint32_t key, std::u16string_view upcasedName, u
                                 std::string& why) {
     const std::vector<uint32_t>* list = nullptr;
     if (!subkeys(key, list, why)) return Lookup::Damaged;
+    // A list listed only in part is halved at every lookup: checking its order would read every
+    // name in it, and a view that lists part of a long list reads fewer cells by halving (the
+    // first steps of each search are the same cells).
     SubkeyList& entry = subkeys_.find(key)->second;
-    // Halving a short list costs little; a long one is checked once, when it is walked.
-    constexpr size_t kLongList = 32;
-    if (!entry.checked && entry.lastFound != SIZE_MAX && list->size() >= kLongList) {
-        entry.sorted = namesInOrder(key, *list);
-        entry.checked = true;
-    }
     if (entry.sorted && entry.lastFound + 1 < list->size()) {
         // In a list whose names all differ and are in order, the one that matches is the one
         // halving would find.

@@ -85,13 +85,10 @@ class HiveReader {
         std::vector<uint32_t> cells;
         // Every name read, and each sorts after the one before it (as Windows keeps them): a
         // lookup may then try the entry after the last one found before it halves the list, since
-        // a view opens the subkeys it listed in their order. Checked at a whole listing, or at the
-        // second lookup that finds a key in a long list.
+        // a view opens the subkeys it listed in their order. Checked at a whole listing.
         bool sorted = false;
-        bool checked = false;
         size_t lastFound = SIZE_MAX;
     };
-    bool namesInOrder(uint32_t key, const std::vector<uint32_t>& list);
     std::unordered_map<uint32_t, SubkeyList> subkeys_;
     // The last lookups, by key and name: a view reads several cells of each key it lists, and
     // each read walks the key's path again.
