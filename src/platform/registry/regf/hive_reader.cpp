@@ -238,14 +238,11 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
     const std::vector<uint32_t>* list = nullptr;
     if (!subkeys(key, list, why)) return false;
     names.reserve(std::min(limit, list->size()));
-    bool sorted = true, whole = true;
-    for (uint32_t child : *list) {
-        if (names.size() == limit) {
-            whole = false;
-            break;
-        }
+    bool sorted = true;
+    size_t i = 0;
+    for (; i < list->size() && names.size() < limit; ++i) {
         StoredName name;
-        if (!subkeyName(key, child, name, why)) {
+        if (!subkeyName(key, (*list)[i], name, why)) {
             damaged.push_back(why);
             sorted = false;
             continue;
@@ -253,10 +250,18 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
         if (sorted && !names.empty() && compareUpcased(names.back(), name) >= 0) sorted = false;
         names.push_back(name);
     }
-    if (whole) {  // of a part read, the order of the rest is not known
-        SubkeyList& entry = subkeys_[key];
-        entry.sorted = sorted;
+    // The order of a rest no longer than the part listed is checked too: that costs no more than
+    // the listing did, and the lookups that follow may then take the entry after the last one
+    // found. A longer rest is left unread, and the lookups in it halve the list.
+    if (i < list->size() && sorted && list->size() - i <= i) {
+        StoredName previous = names.back(), name;
+        std::string ignored;
+        for (; i < list->size() && sorted; ++i) {
+            sorted = subkeyName(key, (*list)[i], name, ignored) && compareUpcased(previous, name) < 0;
+            previous = name;
+        }
     }
+    if (i == list->size()) subkeys_[key].sorted = sorted;
     return true;
 }
 

@@ -212,10 +212,12 @@ TEST(HiveReader, DamageGivesErrorsWithReasons) {
 
 // A lookup after a listing (which may take the entry after the last one found) finds what halving
 // finds in a reader that listed nothing: in the listed order, out of it, and in a list whose names
-// are out of order (swapped entries), where halving misses some of them.
+// are out of order (swapped entries), where halving misses some of them; also after a listing of
+// more than half a list, whose rest is then checked for order (swapped at the end).
 TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
     std::string sorted = buildHive(sampleTree());
-    std::string swapped = sorted, swappedMany = sorted;  // the root's list; a long one (Many's)
+    // The root's list, at its start and at its end; a long one (Many's).
+    std::string swapped = sorted, swappedEnd = sorted, swappedMany = sorted;
     {
         OpenedBytes h(sorted);
         ASSERT_TRUE(h.reader) << h.why;
@@ -231,18 +233,21 @@ TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
             for (size_t i = 0; i < 8; ++i) std::swap(bytes[at + 8 * a + i], bytes[at + 8 * b + i]);
         };
         swapEntries(swapped, h.reader->root(), false, 0, 4);
+        swapEntries(swappedEnd, h.reader->root(), false, 3, 4);
         // K1040 after K1003: found there, halving misses it.
         swapEntries(swappedMany, child(*h.reader, h.reader->root(), "Many"), true, 4, 40);
     }
-    // A listing cut short (limit 1) knows nothing of the order of the rest.
-    for (const std::string* bytes : {&sorted, &swapped, &swappedMany}) {
-        for (const size_t limit : {SIZE_MAX, size_t{1}}) {
+    // A listing cut short (limit 1) knows nothing of the order of the rest; one of 3 of the root's 5
+    // names reads the order of the other 2.
+    for (const std::string* bytes : {&sorted, &swapped, &swappedEnd, &swappedMany}) {
+        for (const size_t limit : {SIZE_MAX, size_t{1}, size_t{3}}) {
             OpenedBytes listed(*bytes), fresh(*bytes), all(*bytes);
             ASSERT_TRUE(listed.reader && fresh.reader && all.reader);
             for (const char* parent : {"", "Many"}) {
-                SCOPED_TRACE(std::string(bytes == &sorted    ? "sorted "
-                                         : bytes == &swapped ? "swapped "
-                                                             : "swapped Many ") +
+                SCOPED_TRACE(std::string(bytes == &sorted       ? "sorted "
+                                         : bytes == &swapped    ? "swapped "
+                                         : bytes == &swappedEnd ? "swapped at the end "
+                                                                : "swapped Many ") +
                              parent + " limit " + std::to_string(limit));
                 uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
                 if (*parent)
