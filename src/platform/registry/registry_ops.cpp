@@ -187,7 +187,7 @@ std::string RowKey::value(const std::string& valueSpec) {
         key = key_.get();
         name = valueSpec == "@" ? std::string() : valueSpec;
     } else {
-        // A subkey of the row's key, when the spec names one below it after its root is taken off
+        // A subkey of the row's key, when the value spec names one below it after its root is taken off
         // as GetRegValue takes it; anything else by its whole path.
         if (valueSpec[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
         Address a = resolveAddress(keyPath_, valueSpec);
