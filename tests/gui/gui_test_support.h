@@ -25,6 +25,12 @@
 
 namespace qorda::testing {
 
+// Writes a small file of a test whole; false when it cannot be.
+inline bool writeTestFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 class TempRegistry {
   public:
     TempRegistry() {

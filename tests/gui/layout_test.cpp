@@ -57,10 +57,8 @@ QStringList cutColumns(KSFormWidget* w) {
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    QFile f(dir.filePath(name));
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-    return f.fileName();
+    writeTestFile(dir.filePath(name), text);
+    return dir.filePath(name);
 }
 
 KSFormWidget* show(Shell& s, KSForm* v) {

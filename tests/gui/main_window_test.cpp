@@ -306,10 +306,7 @@ class MainWindowTest : public QObject {
         Shell s;
         NoMessageBox guard;
         const QString gone = registry_.file("gone.ini");
-        QFile f(gone);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[a]\nb=1\n");
-        f.close();
+        QVERIFY(writeTestFile(gone, "[a]\nb=1\n"));
         QFile::remove(gone);
         drop(s.main.get(), {gone});
         QCOMPARE(s.main->viewWidgets().size(), 1);
@@ -321,10 +318,7 @@ class MainWindowTest : public QObject {
         NoMessageBox guard;
         QTemporaryDir folder;
         const QString ini = registry_.file("setup.txt");
-        QFile f(ini);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Setup]\nName=Harbor\n[Files]\nMain=harbor.exe\n");
-        f.close();
+        QVERIFY(writeTestFile(ini, "[Setup]\nName=Harbor\n[Files]\nMain=harbor.exe\n"));
         drop(s.main.get(), {folder.path(), registry_.file("not-there.qrd"), ini});
         QCOMPARE(s.main->viewWidgets().size(), 3);
         QCOMPARE(s.main->viewWidgets()[1]->windowTitle().left(17), QString("Contents view of "));
@@ -356,12 +350,10 @@ class MainWindowTest : public QObject {
         // The class identifiers of the prefix: a fill long enough to yield.
         QTemporaryDir dir;
         const QString qrd = dir.filePath("classes.qrd");
-        QFile f(qrd);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
+        QVERIFY(writeTestFile(
+            qrd,
             "[Main]\nXKey=HKLM\\Software\\Classes\\CLSID\nColsOrder=01\nColumn0=300,<key>,Key,,\n"
-            "Column1=200,InprocServer32\\,Server,,\n");
-        f.close();
+            "Column1=200,InprocServer32\\,Server,,\n"));
         auto start = [&qrd](bool splash) {
             Seen seen;
             QtUiHost host;
@@ -404,11 +396,9 @@ class MainWindowTest : public QObject {
     void aDialogOfTheFirstFillShowsTheMainWindowFirst() {
         QTemporaryDir dir;
         const QString qrd = dir.filePath("asks.qrd");
-        QFile f(qrd);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "[Main]\nXKey=HKLM\\Software\nColsOrder=01\nColumn0=200,<key>,Key,,\nColumn1=200,%%,Value,,\n");
-        f.close();
+        QVERIFY(writeTestFile(
+            qrd,
+            "[Main]\nXKey=HKLM\\Software\nColsOrder=01\nColumn0=200,<key>,Key,,\nColumn1=200,%%,Value,,\n"));
         QtUiHost host;
         PlugViewWidget w(host);
         w.splash().showSplash();

@@ -22,13 +22,10 @@ class SelectFormShellTest : public QObject {
   private slots:
     void initTestCase() {
         QDir(registry_.path()).mkpath("config/qorda");
-        QFile f(registry_.file("config/qorda/computers.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Computers]\nlab=" + registry_.path().toUtf8() + "\n");
+        QVERIFY(writeTestFile(registry_.file("config/qorda/computers.ini"),
+                              "[Computers]\nlab=" + registry_.path().toUtf8() + "\n"));
         QDir(registry_.path()).mkpath("installers/new");
-        QFile setup(registry_.file("installers/new/setup.exe"));
-        QVERIFY(setup.open(QIODevice::WriteOnly));
-        setup.write("MZ");
+        QVERIFY(writeTestFile(registry_.file("installers/new/setup.exe"), "MZ"));
     }
 
     void connectOpensTheComputersView() {

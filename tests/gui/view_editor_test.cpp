@@ -121,12 +121,9 @@ class ViewEditorTest : public QObject {
 
     void folderViewsLaunchExplorerOnTheMappedFolder() {
         const QString qrd = registry_.file("ini-files.qrd");
-        QFile f(qrd);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(
-            "[Main]\nXKey=C:\\windows\\*.ini(1)\nColsOrder=01\nColsOrderD=01\n"
-            "Column0=2000,<relfile>,File,,\nColumn1=1200,Filesize,Size,,\n");
-        f.close();
+        QVERIFY(writeTestFile(qrd,
+                              "[Main]\nXKey=C:\\windows\\*.ini(1)\nColsOrder=01\nColsOrderD=01\n"
+                              "Column0=2000,<relfile>,File,,\nColumn1=1200,Filesize,Size,,\n"));
         RecordingHost host;
         PlugViewWidget main(host);
         main.start(qrd.toStdString());
