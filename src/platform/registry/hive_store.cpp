@@ -109,7 +109,8 @@ std::string HiveStore::problem() const {
 
 void HiveStore::noteDamage(KeyHandle key, const std::string& why) {
     constexpr size_t kShown = 5;
-    std::string text = opened_.count(key) ? "key " + inQuotes(pathOf(key)) + ": " + why : why;
+    std::string path, text = why;
+    if (pathOf(key, path)) text = "key " + inQuotes(path) + ": " + why;
     for (const auto& d : damage_)
         if (d == text) return;
     if (damage_.size() < kShown)
@@ -118,26 +119,29 @@ void HiveStore::noteDamage(KeyHandle key, const std::string& why) {
         ++moreDamage_;
 }
 
-std::string HiveStore::pathOf(KeyHandle key) const {
-    // Each key was reached from its parent, which was reached first, so the walk ends at the root;
-    // the bound keeps a mistake from becoming a hang.
+bool HiveStore::pathOf(KeyHandle key, std::string& path) const {
+    // Every key handed out was found in its parent's subkey list and names that parent (the
+    // reader checks both), so the walk up the parents ends at the root; the bound (the deepest
+    // path Windows allows) keeps a damaged chain from becoming a hang.
+    constexpr size_t kMaxDepth = 512;
+    uint32_t cell = 0;
+    if (!cellOf(key, cell)) return false;
     std::vector<std::string> names;
-    for (size_t hops = 0; hops < 4096; ++hops) {
-        const auto it = opened_.find(key);
-        if (it == opened_.end() || it->second == 0) break;
+    while (cell != reader_->root()) {
         regf::StoredName name;
         std::string why;
-        names.push_back(
-            reader_->keyName(static_cast<uint32_t>(key - kHandleBase), name, why) ? regf::toUtf8(name) : "?");
-        key = it->second;
+        if (names.size() == kMaxDepth || !reader_->keyName(cell, name, why) ||
+            !reader_->keyParent(cell, cell, why))
+            return false;
+        names.push_back(regf::toUtf8(name));
     }
-    if (names.empty()) return "\\";
-    std::string path;
+    path.clear();
+    if (names.empty()) path = "\\";
     for (size_t i = names.size(); i-- > 0;) {
         path += names[i];
         if (i) path += '\\';
     }
-    return path;
+    return true;
 }
 
 void HiveStore::load() {
@@ -146,8 +150,7 @@ void HiveStore::load() {
     logPaths_.clear();
     recoveredHive_ = regf::HiveImage();
     logEntriesApplied_ = 0;
-    opened_.clear();
-    paths_.clear();
+    for (RecentParent& p : parents_) p = RecentParent();
     haveLast_ = false;
     damage_.clear();
     moreDamage_ = 0;
@@ -257,65 +260,64 @@ bool HiveStore::cellOf(KeyHandle key, uint32_t& cell) const {
     return true;
 }
 
-std::optional<RegistryStore::KeyHandle> HiveStore::findKey(const std::vector<std::string_view>& parts,
-                                                           size_t& matched, size_t from, uint32_t start) {
-    matched = from;
+bool HiveStore::step(uint32_t& node, std::string_view name) {
+    uint32_t child = 0;
+    std::string why;
+    regf::upcasedUnits(name, upcased_);
+    const auto outcome = reader_->findSubkey(node, upcased_, child, why);
+    if (outcome == regf::Lookup::Damaged) noteDamage(node + kHandleBase, why);
+    if (outcome != regf::Lookup::Found) return false;
+    node = child;
+    return true;
+}
+
+std::optional<RegistryStore::KeyHandle> HiveStore::findKey(std::string_view path, size_t& matched,
+                                                           size_t& parts, uint32_t* parent) {
+    matched = parts = 0;
     if (!reader_) return std::nullopt;
-    // The first count parts joined by "\\": as they stand in the path, when they stand so.
-    std::string scratch;
-    auto joined = [&](size_t count) -> std::string_view {
-        if (count == 0) return {};
-        const char* begin = parts[0].data();
-        const char* end = parts[count - 1].data() + parts[count - 1].size();
-        size_t length = count - 1;
-        for (size_t i = 0; i < count; ++i) length += parts[i].size();
-        if (static_cast<size_t>(end - begin) == length) return {begin, length};
-        scratch.clear();
-        for (size_t i = 0; i < count; ++i) {
-            if (i) scratch += '\\';
-            scratch += parts[i];
-        }
-        return scratch;
-    };
-    auto remember = [&](size_t count, uint32_t node) {
-        const std::string_view path = joined(count);
-        if (paths_.find(path) == paths_.end()) paths_.emplace(std::string(path), node);
-    };
-    uint32_t node = from ? start : reader_->root();
-    if (!from) opened_.try_emplace(node + kHandleBase, 0);
-    for (; matched < parts.size(); ++matched) {
-        // The parent of the key sought: its subkeys are often opened one after another.
-        if (matched + 1 == parts.size() && matched > from) remember(matched, node);
-        uint32_t child = 0;
-        std::string why;
-        regf::upcasedUnits(parts[matched], upcased_);
-        const auto outcome = reader_->findSubkey(node, upcased_, child, why);
-        if (outcome == regf::Lookup::Damaged) noteDamage(node + kHandleBase, why);
-        if (outcome != regf::Lookup::Found) break;
-        opened_.try_emplace(child + kHandleBase, node + kHandleBase);
-        node = child;
-    }
-    if (matched == parts.size()) remember(matched, node);
+    uint32_t node = reader_->root();
+    forEachKeyPathPart(path, [&](std::string_view) { return ++parts != 0; });
+    forEachKeyPathPart(path, [&](std::string_view part) {
+        if (parent && matched + 1 == parts) *parent = node;
+        if (!step(node, part)) return false;
+        ++matched;
+        return true;
+    });
     return node + kHandleBase;
 }
 
 std::optional<RegistryStore::KeyHandle> HiveStore::openKey(std::string_view path) {
     replayIfPending();
-    if (reader_ && haveLast_ && path == lastPath_) return lastKey_;
-    const auto parts = keyPathParts(path);
-    size_t matched = 0;
-    std::optional<KeyHandle> key;
-    // A view opens the keys it listed, one after another: start at the parent opened before.
-    const size_t cut = path.rfind('\\');
-    const auto parent =
-        cut == std::string_view::npos || parts.size() < 2 ? paths_.end() : paths_.find(path.substr(0, cut));
-    if (parent != paths_.end() && path.size() > cut + 1)
-        key = findKey(parts, matched, parts.size() - 1, parent->second);
-    else
-        key = findKey(parts, matched);
+    if (!reader_) return std::nullopt;
+    if (haveLast_ && path == lastPath_) return lastKey_;
     lastPath_.assign(path);
     haveLast_ = true;
-    lastKey_ = key && matched == parts.size() ? key : std::nullopt;
+    lastKey_.reset();
+    // A view opens the keys it listed, one after another: start at their parent, found before.
+    const size_t cut = path.rfind('\\');
+    const bool inParent = cut != std::string_view::npos && cut > 0 && path.size() > cut + 1;
+    if (inParent) {
+        const std::string_view parentPath = path.substr(0, cut);
+        for (size_t i = 0; i < parents_.size(); ++i) {
+            if (parents_[i].path != parentPath || parents_[i].cell == kNoParent) continue;
+            lastParent_ = i;
+            uint32_t node = parents_[i].cell;
+            if (step(node, path.substr(cut + 1))) lastKey_ = node + kHandleBase;
+            return lastKey_;
+        }
+    }
+    size_t matched = 0, parts = 0;
+    uint32_t parent = kNoParent;
+    const auto key = findKey(path, matched, parts, &parent);
+    if (key && matched == parts) lastKey_ = key;
+    if (inParent && parent != kNoParent) {
+        // Kept in place of the entry used longest ago, other than the one last used.
+        size_t slot = nextParent_++ % parents_.size();
+        if (slot == lastParent_) slot = nextParent_++ % parents_.size();
+        parents_[slot].path.assign(path.substr(0, cut));
+        parents_[slot].cell = parent;
+        lastParent_ = slot;
+    }
     return lastKey_;
 }
 
@@ -324,21 +326,8 @@ bool HiveStore::openSubkey(KeyHandle key, std::string_view relPath, std::optiona
     found.reset();
     uint32_t node = 0;
     if (!cellOf(key, node)) return true;
-    const auto parts = keyPathParts(relPath);
-    // Keys below a key reached by path are named as openKey names them, so that damage met in them
-    // is told with their paths.
-    const bool named = opened_.count(key) != 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        uint32_t child = 0;
-        std::string why;
-        regf::upcasedUnits(parts[i], upcased_);
-        const auto outcome = reader_->findSubkey(node, upcased_, child, why);
-        if (outcome == regf::Lookup::Damaged) noteDamage(node + kHandleBase, why);
-        if (outcome != regf::Lookup::Found) return true;
-        if (named) opened_.try_emplace(child + kHandleBase, node + kHandleBase);
-        node = child;
-    }
-    found = node + kHandleBase;
+    if (forEachKeyPathPart(relPath, [&](std::string_view part) { return step(node, part); }))
+        found = node + kHandleBase;
     return true;
 }
 
@@ -355,7 +344,7 @@ std::vector<std::string> HiveStore::firstSubkeyNames(KeyHandle key, size_t limit
     std::vector<std::string> damaged;
     std::string why;
     if (!reader_->subkeyNames(cell, stored, damaged, why, limit)) {
-        if (opened_.count(key)) noteDamage(key, why);
+        noteDamage(key, why);
         return names;
     }
     for (const std::string& d : damaged) noteDamage(key, d);
@@ -374,12 +363,21 @@ std::optional<RegValue> HiveStore::readValue(uint32_t value, KeyHandle key, cons
         noteDamage(key, why);
         return std::nullopt;
     }
-    if (!reader_->valueData(value, out.type, out.data, why)) {
+    // Straight from the hive's bytes to the value's text: no copy of them in between.
+    regf::Bytes data;
+    std::string bigData;  // used only for data put together from big-data segments
+    if (!reader_->valueBytes(value, out.type, data, bigData, why)) {
         noteDamage(key, why);
         return std::nullopt;
     }
+    const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (isStringType(out.type))
+        out.data = utf16leToUtf8(bytes);
+    else if (bytes.data() == bigData.data())
+        out.data = std::move(bigData);
+    else
+        out.data.assign(bytes);
     out.name = regf::toUtf8(name);
-    if (isStringType(out.type)) out.data = utf16leToUtf8(out.data);
     return out;
 }
 
@@ -391,7 +389,7 @@ std::vector<RegValue> HiveStore::values(KeyHandle key) {
     std::vector<uint32_t> list;
     std::string why;
     if (!reader_->values(cell, list, why)) {
-        if (opened_.count(key)) noteDamage(key, why);
+        noteDamage(key, why);
         return out;
     }
     out.reserve(list.size());
@@ -408,7 +406,7 @@ std::optional<RegValue> HiveStore::value(KeyHandle key, std::string_view name) {
     regf::upcasedUnits(name, upcased_);
     regf::StoredName stored;
     const auto outcome = reader_->findValue(cell, upcased_, found, why, &stored);
-    if (outcome == regf::Lookup::Damaged && opened_.count(key)) noteDamage(key, why);
+    if (outcome == regf::Lookup::Damaged) noteDamage(key, why);
     if (outcome != regf::Lookup::Found) return std::nullopt;
     return readValue(found, key, &stored);
 }
@@ -500,8 +498,8 @@ int HiveStore::createKey(std::string_view path, KeyHandle& created) {
     replayIfPending();
     if (!reader_) return kErrorAccessDenied;
     const auto parts = keyPathParts(path);
-    size_t have = 0;
-    auto found = findKey(parts, have);
+    size_t have = 0, count = 0;
+    auto found = findKey(path, have, count);
     if (!found) return kErrorAccessDenied;
     hive_node_h node = *found;
     if (have == parts.size()) {

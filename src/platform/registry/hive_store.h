@@ -20,12 +20,12 @@
 // since the last refresh writes nothing and returns 33.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/files/file_stamp.h"
@@ -86,10 +86,12 @@ class HiveStore final : public RegistryStore {
     void noteDamage(KeyHandle key, const std::string& why);
     // known: the value's name when the caller has read it already.
     std::optional<RegValue> readValue(uint32_t value, KeyHandle key, const regf::StoredName* known = nullptr);
-    // The key at parts (matched of them found); from the root, or from start, the key at the
-    // first from parts.
-    std::optional<KeyHandle> findKey(const std::vector<std::string_view>& parts, size_t& matched,
-                                     size_t from = 0, uint32_t start = 0);
+    // The key at path, as far as it is found (matched of its parts); parent, when given, is set to
+    // the key above its last part when the walk gets that far.
+    std::optional<KeyHandle> findKey(std::string_view path, size_t& matched, size_t& parts,
+                                     uint32_t* parent = nullptr);
+    // Moves node to its subkey called name; false (damage noted) when there is none.
+    bool step(uint32_t& node, std::string_view name);
     // Applies change to a writable copy of the hive and puts the result in place of the file:
     // through libhivex (new keys) or through our own editor (values, reusing freed cells).
     int commitChange(const std::function<int(hive_h*)>& change);
@@ -108,17 +110,18 @@ class HiveStore final : public RegistryStore {
     std::string problem_;
     std::vector<std::string> damage_;
     size_t moreDamage_ = 0;
-    // The parent of each key reached so far (0 for the root), for naming damaged keys: the path is
-    // put together from the keys' names only when damage is told, so that opening a key stores no
-    // text.
-    std::unordered_map<KeyHandle, KeyHandle> opened_;
-    std::string pathOf(KeyHandle key) const;
-    // And the other way round: the cell of each path found whole (its parts joined by "\\").
-    struct PathHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // The key's path, put together from the names in the hive only when damage is told, so that
+    // opening a key stores nothing; false for a handle whose parents do not lead to the root.
+    bool pathOf(KeyHandle key, std::string& path) const;
+    // The parents of the keys opened last, by the text of their paths: a view opens the keys it
+    // listed one after another, and each is then one lookup away.
+    static constexpr uint32_t kNoParent = regf::kNoCell;
+    struct RecentParent {
+        std::string path;
+        uint32_t cell = kNoParent;
     };
-    std::unordered_map<std::string, uint32_t, PathHash, std::equal_to<>> paths_;
+    std::array<RecentParent, 8> parents_;
+    size_t nextParent_ = 0, lastParent_ = SIZE_MAX;
     // The last path opened: the cells of one row of a view open the same key one after another.
     bool haveLast_ = false;
     std::string lastPath_;

@@ -242,6 +242,15 @@ TEST(HiveStore, KeyPathsIgnoreCaseAndEmptyComponents) {
             EXPECT_EQ(*key, *dhcp);
         }
     }
+    // Siblings are found from the parent found before them: each one as a store that has opened
+    // nothing finds it, whatever came before it.
+    for (const char* path : {"ControlSet001\\Services\\Tcpip", "ControlSet001\\Services\\NoSuchService",
+                             "ControlSet001\\Services\\DHCP", "CONTROLSET001\\services\\Tcpip\\Parameters",
+                             "ControlSet001\\Services\\\\Tcpip", "ControlSet001\\Services\\Tcpip\\Parameters",
+                             "ControlSet001\\NoSuchKey\\Dhcp", "ControlSet001\\Services\\Dhcp"}) {
+        HiveStore fresh((kHives / "regipy/SYSTEM").string());
+        EXPECT_EQ(store.openKey(path), fresh.openKey(path)) << path;
+    }
     EXPECT_EQ(store.openKey(""), store.openKey("\\"));
     EXPECT_EQ(store.subkeyNames(*store.openKey("")).size(), 8u);
 }

@@ -128,7 +128,13 @@ bool HiveReader::cell(uint32_t off, Bytes& data, std::string& why) {
     if (off % 8 != 0 || off >= base_.binsDataSize || base_.binsDataSize - off < 8)
         return fail(why, "the cell offset " + hexOffset(off) + " is outside the hive data");
     uint32_t binStart = 0, binEnd = 0;
-    if (!binOf(off, binStart, binEnd, why)) return false;
+    // The bin of a page met before, without a call: most cells lie in pages read before.
+    if (const uint32_t page = off / kPageSize; page < bins_.size() && bins_[page].second > 1) {
+        binStart = bins_[page].first;
+        binEnd = bins_[page].second;
+    } else if (!binOf(off, binStart, binEnd, why)) {
+        return false;
+    }
     if (off < binStart + kBinHeaderSize)
         return fail(why, "the cell offset " + hexOffset(off) + " points into a hive bin's header");
     const unsigned char* at = file_.data() + kBaseBlockSize + off;
@@ -166,6 +172,13 @@ bool HiveReader::keyName(uint32_t key, StoredName& name, std::string& why) {
     return nameOfKey(key, nk, name, why);
 }
 
+bool HiveReader::keyParent(uint32_t key, uint32_t& parent, std::string& why) {
+    Bytes nk;
+    if (!record(key, "nk", kNkName, nk, why)) return false;
+    parent = le32(nk.data() + kNkParent);
+    return true;
+}
+
 bool HiveReader::nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string& why) {
     const size_t len = le16(nk.data() + kNkNameLength);
     if (len > nk.size() - kNkName)
@@ -176,36 +189,42 @@ bool HiveReader::nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string
     return true;
 }
 
-bool HiveReader::gatherList(uint32_t list, int depth, uint32_t limit, std::vector<uint32_t>& out,
-                            std::string& why) {
+bool HiveReader::listCell(uint32_t list, ListCell& out, std::string& why) {
     Bytes data;
     if (!cell(list, data, why)) return false;
     if (data.size() < kListEntries)
         return fail(why, "the subkey list at " + hexOffset(list) + " is cut short");
     const unsigned char* d = data.data();
-    const size_t count = le16(d + kListCount);
-    const bool index = hasSignature(d, "ri");
-    size_t stride = 0;
-    if (hasSignature(d, "li") || index) {
-        stride = 4;
+    out.count = le16(d + kListCount);
+    out.index = hasSignature(d, "ri");
+    if (hasSignature(d, "li") || out.index) {
+        out.stride = 4;
     } else if (hasSignature(d, "lf") || hasSignature(d, "lh")) {
-        stride = 8;
+        out.stride = 8;
     } else {
         return fail(why, "the cell at " + hexOffset(list) + " is not a subkey list");
     }
-    if (count * stride > data.size() - kListEntries)
+    if (out.count * out.stride > data.size() - kListEntries)
         return fail(why,
                     "the subkey list at " + hexOffset(list) + " holds more entries than fit in its cell");
-    if (index && depth >= kMaxListDepth)
+    out.entries = d + kListEntries;
+    return true;
+}
+
+bool HiveReader::gatherList(uint32_t list, int depth, uint32_t limit, std::vector<uint32_t>& out,
+                            std::string& why) {
+    ListCell l;
+    if (!listCell(list, l, why)) return false;
+    if (l.index && depth >= kMaxListDepth)
         return fail(why, "the subkey lists at " + hexOffset(list) + " nest too deeply (or form a loop)");
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t entry = le32(d + kListEntries + i * stride);
-        if (index) {
+    if (!l.index && l.count > limit - std::min<size_t>(limit, out.size()))
+        return fail(
+            why, "the subkey lists at " + hexOffset(list) + " hold more entries than the hive has room for");
+    for (size_t i = 0; i < l.count; ++i) {
+        const uint32_t entry = l.entry(i);
+        if (l.index) {
             if (!gatherList(entry, depth + 1, limit, out, why)) return false;
         } else {
-            if (out.size() >= limit)
-                return fail(why, "the subkey lists at " + hexOffset(list) +
-                                     " hold more entries than the hive has room for");
             out.push_back(entry);
         }
     }
@@ -276,53 +295,20 @@ bool HiveReader::subkeyName(uint32_t key, uint32_t child, StoredName& name, std:
     return nameOfKey(child, nk, name, why);
 }
 
-Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found,
-                              std::string& why) {
-    constexpr size_t kCacheSlots = 1024;
-    if (lookups_.empty()) lookups_.resize(kCacheSlots);
-    CachedLookup& slot = lookups_[(key * 2654435761u ^ nameHash(upcasedName)) % kCacheSlots];
-    if (slot.key == key && slot.name == upcasedName) {
-        found = slot.found;
-        return found == kNoCell ? Lookup::NotFound : Lookup::Found;
-    }
-    const Lookup outcome = searchSubkey(key, upcasedName, found, why);
-    if (outcome != Lookup::Damaged) {
-        slot.key = key;
-        slot.name.assign(upcasedName);
-        slot.found = outcome == Lookup::Found ? found : kNoCell;
-    }
-    return outcome;
-}
-
-Lookup HiveReader::searchSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found,
-                                std::string& why) {
-    const std::vector<uint32_t>* list = nullptr;
-    if (!subkeys(key, list, why)) return Lookup::Damaged;
-    // A list listed only in part is halved at every lookup: checking its order would read every
-    // name in it, and a view that lists part of a long list reads fewer cells by halving (the
-    // first steps of each search are the same cells).
-    SubkeyList& entry = subkeys_.find(key)->second;
-    if (entry.sorted && entry.lastFound + 1 < list->size()) {
-        // In a list whose names all differ and are in order, the one that matches is the one
-        // halving would find.
-        StoredName name;
-        const uint32_t next = (*list)[entry.lastFound + 1];
-        if (subkeyName(key, next, name, why) && equalsUpcased(name, upcasedName)) {
-            ++entry.lastFound;
-            found = next;
-            return Lookup::Found;
-        }
-    }
+template <class EntryAt>
+Lookup HiveReader::halve(uint32_t key, size_t count, EntryAt entryAt, std::u16string_view upcasedName,
+                         uint32_t& found, size_t& at, std::string& why) {
     // Windows keeps subkey lists sorted by upper-cased name and searches them by halves.
-    size_t lo = 0, hi = list->size();
+    size_t lo = 0, hi = count;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         StoredName name;
-        if (!subkeyName(key, (*list)[mid], name, why)) return Lookup::Damaged;
+        const uint32_t child = entryAt(mid);
+        if (!subkeyName(key, child, name, why)) return Lookup::Damaged;
         const int c = compareUpcased(name, upcasedName);
         if (c == 0) {
-            found = (*list)[mid];
-            entry.lastFound = mid;
+            found = child;
+            at = mid;
             return Lookup::Found;
         }
         if (c < 0)
@@ -333,11 +319,56 @@ Lookup HiveReader::searchSubkey(uint32_t key, std::u16string_view upcasedName, u
     return Lookup::NotFound;
 }
 
-bool HiveReader::values(uint32_t key, std::vector<uint32_t>& list, std::string& why) {
-    list.clear();
+Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found,
+                              std::string& why) {
+    auto gathered = subkeys_.find(key);
+    if (gathered == subkeys_.end()) {
+        // A leaf list is halved where it lies in the hive, with nothing copied or kept: most keys
+        // a view opens are looked into once. Only an index root's leaves are gathered (once).
+        Bytes nk;
+        if (!record(key, "nk", kNkName, nk, why)) return Lookup::Damaged;
+        if (le32(nk.data() + kNkSubkeyCount) == 0) return Lookup::NotFound;
+        ListCell leaf;
+        if (!listCell(le32(nk.data() + kNkSubkeyList), leaf, why)) {
+            why = "the subkey list of the key at " + hexOffset(key) + " is damaged: " + why;
+            return Lookup::Damaged;
+        }
+        if (!leaf.index) {
+            size_t at = 0;
+            return halve(
+                key, leaf.count, [&](size_t i) { return leaf.entry(i); }, upcasedName, found, at, why);
+        }
+        const std::vector<uint32_t>* list = nullptr;
+        if (!subkeys(key, list, why)) return Lookup::Damaged;
+        gathered = subkeys_.find(key);
+    }
+    SubkeyList& entry = gathered->second;
+    const std::vector<uint32_t>& list = entry.cells;
+    // A list listed only in part is halved at every lookup: checking its order would read every
+    // name in it, and a view that lists part of a long list reads fewer cells by halving (the
+    // first steps of each search are the same cells).
+    if (entry.sorted && entry.lastFound + 1 < list.size()) {
+        // In a list whose names all differ and are in order, the one that matches is the one
+        // halving would find.
+        StoredName name;
+        const uint32_t next = list[entry.lastFound + 1];
+        if (subkeyName(key, next, name, why) && equalsUpcased(name, upcasedName)) {
+            ++entry.lastFound;
+            found = next;
+            return Lookup::Found;
+        }
+    }
+    size_t at = 0;
+    const Lookup outcome = halve(
+        key, list.size(), [&](size_t i) { return list[i]; }, upcasedName, found, at, why);
+    if (outcome == Lookup::Found) entry.lastFound = at;
+    return outcome;
+}
+
+bool HiveReader::valueList(uint32_t key, const unsigned char*& entries, uint32_t& count, std::string& why) {
     Bytes nk;
     if (!record(key, "nk", kNkName, nk, why)) return false;
-    const uint32_t count = le32(nk.data() + kNkValueCount);
+    count = le32(nk.data() + kNkValueCount);
     if (count == 0) return true;
     Bytes data;
     if (!cell(le32(nk.data() + kNkValueList), data, why))
@@ -345,8 +376,17 @@ bool HiveReader::values(uint32_t key, std::vector<uint32_t>& list, std::string& 
     if (count > data.size() / 4)
         return fail(
             why, "the value list of the key at " + hexOffset(key) + " holds fewer entries than the key says");
+    entries = data.data();
+    return true;
+}
+
+bool HiveReader::values(uint32_t key, std::vector<uint32_t>& list, std::string& why) {
+    list.clear();
+    const unsigned char* entries = nullptr;
+    uint32_t count = 0;
+    if (!valueList(key, entries, count, why)) return false;
     list.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) list.push_back(le32(data.data() + 4 * i));
+    for (uint32_t i = 0; i < count; ++i) list.push_back(le32(entries + 4 * i));
     return true;
 }
 
@@ -363,17 +403,28 @@ bool HiveReader::valueName(uint32_t value, StoredName& name, std::string& why) {
 }
 
 bool HiveReader::valueData(uint32_t value, uint32_t& type, std::string& out, std::string& why) {
+    Bytes data;
+    if (!valueBytes(value, type, data, out, why)) return false;
+    if (data.empty())
+        out.clear();
+    else if (data.data() != reinterpret_cast<const unsigned char*>(out.data()))  // not put together in out
+        out.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    return true;
+}
+
+bool HiveReader::valueBytes(uint32_t value, uint32_t& type, Bytes& bytes, std::string& scratch,
+                            std::string& why) {
     Bytes vk;
     if (!record(value, "vk", kVkName, vk, why)) return false;
     type = le32(vk.data() + kVkType);
     const uint32_t sizeField = le32(vk.data() + kVkDataSize);
     const uint32_t size = sizeField & ~kDataInline;
     const uint32_t dataCell = le32(vk.data() + kVkDataOffset);
-    out.clear();
+    bytes = Bytes();
     if (sizeField & kDataInline) {
         if (size > 4)
             return fail(why, "the value at " + hexOffset(value) + " claims more data than it holds");
-        out.assign(reinterpret_cast<const char*>(vk.data() + kVkDataOffset), size);
+        bytes = vk.subspan(kVkDataOffset, size);
         return true;
     }
     if (size == 0) return true;
@@ -383,7 +434,7 @@ bool HiveReader::valueData(uint32_t value, uint32_t& type, std::string& out, std
     if (!cell(dataCell, data, why))
         return fail(why, "the data of the value at " + hexOffset(value) + ": " + why);
     if (size <= data.size()) {
-        out.assign(reinterpret_cast<const char*>(data.data()), size);
+        bytes = data.first(size);
         return true;
     }
     if (data.size() < kDbSegmentList + 4 || !hasSignature(data.data(), "db"))
@@ -395,17 +446,19 @@ bool HiveReader::valueData(uint32_t value, uint32_t& type, std::string& out, std
         return fail(why, "the segment list of the value at " + hexOffset(value) + ": " + why);
     if (segments > list.size() / 4 || static_cast<uint64_t>(segments) * kBigDataSegment < size)
         return fail(why, "the value at " + hexOffset(value) + " has fewer data segments than its size needs");
-    out.reserve(size);
-    for (size_t i = 0; i < segments && out.size() < size; ++i) {
+    scratch.clear();
+    scratch.reserve(size);
+    for (size_t i = 0; i < segments && scratch.size() < size; ++i) {
         Bytes seg;
         if (!cell(le32(list.data() + 4 * i), seg, why))
             return fail(why, "a data segment of the value at " + hexOffset(value) + ": " + why);
-        const size_t take = std::min<size_t>(kBigDataSegment, size - out.size());
+        const size_t take = std::min<size_t>(kBigDataSegment, size - scratch.size());
         if (seg.size() < take)
             return fail(why,
                         "a data segment of the value at " + hexOffset(value) + " is shorter than its data");
-        out.append(reinterpret_cast<const char*>(seg.data()), take);
+        scratch.append(reinterpret_cast<const char*>(seg.data()), take);
     }
+    bytes = Bytes(reinterpret_cast<const unsigned char*>(scratch.data()), scratch.size());
     return true;
 }
 
@@ -416,10 +469,12 @@ Lookup HiveReader::findValue(uint32_t key, std::u16string_view upcasedName, uint
         // values of each key in turn.
         valuesOf_ = kNoCell;
         valueNames_.clear();
-        std::vector<uint32_t> list;
-        if (!values(key, list, why)) return Lookup::Damaged;
-        valueNames_.reserve(list.size());
-        for (uint32_t v : list) {
+        const unsigned char* entries = nullptr;
+        uint32_t count = 0;
+        if (!valueList(key, entries, count, why)) return Lookup::Damaged;
+        valueNames_.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = le32(entries + 4 * i);
             StoredName name;
             if (!valueName(v, name, why)) {
                 // The value sought may be this one: no index then.

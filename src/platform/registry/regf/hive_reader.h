@@ -44,6 +44,8 @@ class HiveReader {
     // True when off names a key node; why says otherwise what is there.
     bool isKey(uint32_t off, std::string& why);
     bool keyName(uint32_t key, StoredName& name, std::string& why);
+    // The key's parent as its record names it (unchecked: the root's names none).
+    bool keyParent(uint32_t key, uint32_t& parent, std::string& why);
     // The cell offsets of the key's subkeys in the order of its subkey list (the order Windows
     // enumerates them in); the list stays valid as long as the reader.
     bool subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::string& why);
@@ -60,6 +62,9 @@ class HiveReader {
     bool valueName(uint32_t value, StoredName& name, std::string& why);
     // The value's type and bytes, read whole (big-data values from all their segments).
     bool valueData(uint32_t value, uint32_t& type, std::string& data, std::string& why);
+    // The same without a copy: data then lies in the hive, or in scratch when it had to be put
+    // together from big-data segments; valid while both are.
+    bool valueBytes(uint32_t value, uint32_t& type, Bytes& data, std::string& scratch, std::string& why);
     // The name found, when name is given, as valueName would give it.
     Lookup findValue(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why,
                      StoredName* name = nullptr);
@@ -73,7 +78,20 @@ class HiveReader {
     bool record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why);
     // The name in the key record nk (read from the cell at key).
     bool nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string& why);
-    Lookup searchSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
+    // Halves count entries of key's subkey list (entryAt(i): the i-th cell); at: where found.
+    template <class EntryAt>
+    Lookup halve(uint32_t key, size_t count, EntryAt entryAt, std::u16string_view upcasedName,
+                 uint32_t& found, size_t& at, std::string& why);
+    // A subkey list's cell, checked: its kind and where its entries lie.
+    struct ListCell {
+        const unsigned char* entries = nullptr;
+        size_t count = 0, stride = 0;
+        bool index = false;  // "ri": its entries are lists
+        uint32_t entry(size_t i) const { return le32(entries + i * stride); }
+    };
+    bool listCell(uint32_t list, ListCell& out, std::string& why);
+    // The key's value list: count entries of 4 bytes from entries (none when count is 0).
+    bool valueList(uint32_t key, const unsigned char*& entries, uint32_t& count, std::string& why);
     bool gatherList(uint32_t list, int depth, uint32_t limit, std::vector<uint32_t>& out, std::string& why);
 
     Bytes file_;
@@ -90,14 +108,6 @@ class HiveReader {
         size_t lastFound = SIZE_MAX;
     };
     std::unordered_map<uint32_t, SubkeyList> subkeys_;
-    // The last lookups, by key and name: a view reads several cells of each key it lists, and
-    // each read walks the key's path again.
-    struct CachedLookup {
-        uint32_t key = kNoCell;
-        std::u16string name;
-        uint32_t found = kNoCell;  // kNoCell: not found
-    };
-    std::vector<CachedLookup> lookups_;
     // The value names of the key whose values were last looked up, in list order.
     uint32_t valuesOf_ = kNoCell;
     std::vector<std::pair<StoredName, uint32_t>> valueNames_;
