@@ -1,7 +1,7 @@
 // Wine registry text: parse, write what was parsed, parse that again. Nothing may be lost or
 // changed on the way, and writing the second tree must give the same text again. The lazy index
-// of the text must hold the keys, links, values and problems of the parsed tree under the same ids
-// (the problems once it has read every line; before, only problems the parser reports).
+// of the text must hold the keys, links, values and problems of the parsed tree, each key found by
+// its path (the problems once it has read every line; before, only problems the parser reports).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "../support/wine_index_check.h"
 #include "platform/registry/wine_reg_escape.h"
 #include "platform/registry/wine_reg_format.h"
 #include "platform/registry/wine_reg_index.h"
@@ -22,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WineRegIndex index{std::string(text)};
     if (index.isRegistry() != first.isRegistry) std::abort();
     if (!first.isRegistry) return 0;
-    if (index.keyCount() != first.tree.keyCount()) std::abort();
     auto sameProblem = [](const Problem& a, const Problem& b) {
         return a.line == b.line && a.what == b.what;
     };
@@ -33,18 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
     };
     knownAreParsed();
-    for (KeyId id = 0; id < first.tree.keyCount(); ++id) {
-        const Key& k = first.tree.key(id);
-        if (index.name(id) != k.name || index.parent(id) != k.parent || index.subkeys(id) != k.subkeys ||
-            index.isLink(id) != k.link)
-            std::abort();
-        const std::vector<Value>& values = index.values(id);
-        if (values.size() != k.values.size()) std::abort();
-        for (size_t i = 0; i < values.size(); ++i)
-            if (values[i].name != k.values[i].name || values[i].type != k.values[i].type ||
-                values[i].data != k.values[i].data)
-                std::abort();
-    }
+    if (!qorda::test::wineIndexDiffers(index, first.tree).empty()) std::abort();
     knownAreParsed();
     index.checkEveryLine();
     if (index.problems().size() != first.problems.size()) std::abort();

@@ -121,6 +121,18 @@ bool Tree::deleteValue(KeyId key, std::u16string_view name) {
     return true;
 }
 
+void Tree::renumber(const std::vector<KeyId>& order) {
+    std::vector<KeyId> newId(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) newId[order[i]] = static_cast<KeyId>(i);
+    std::vector<Key> keys(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        Key& k = keys[i] = std::move(keys_[order[i]]);
+        if (k.parent != kNoKey) k.parent = newId[k.parent];
+        for (KeyId& sub : k.subkeys) sub = newId[sub];
+    }
+    keys_ = std::move(keys);
+}
+
 bool Tree::hasSection(KeyId id) const {
     const Key& k = keys_[id];
     return !k.values.empty() || k.subkeys.empty() || k.keyClass || k.link;

@@ -80,6 +80,9 @@ class Tree {
     // Replaces the data and type of a value of that name (keeping its spelling) or inserts it.
     void setValue(KeyId key, Value value);
     bool deleteValue(KeyId key, std::u16string_view name);
+    // Gives every key a new id: the key that had id order[i] has i now (order[0] is the root's 0).
+    // The order of subkeys and what the text says stay as they were.
+    void renumber(const std::vector<KeyId>& order);
 
     // Whether the writer gives the key a section of its own: Wine leaves out keys that have
     // subkeys but no values, class or link, since their subkeys' sections create them.

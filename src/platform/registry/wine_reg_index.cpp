@@ -114,6 +114,66 @@ void widenAscii(std::string_view s, char16_t* out) {
     for (; i < s.size(); ++i) out[i] = static_cast<char16_t>(s[i]);
 }
 
+// Where in 64 bytes of text from base (fewer at its end) the line breaks and the "[" stand, one
+// bit a byte, and whether a NUL byte is among them.
+struct Marks {
+    uint64_t breaks = 0;
+    uint64_t brackets = 0;
+    bool nul = false;
+};
+
+Marks marksOf(std::string_view text, size_t base) {
+    Marks m;
+    const size_t len = std::min<size_t>(64, text.size() - base);
+#if defined(__SSE2__)
+    if (len == 64) {
+        const __m128i breaks = _mm_set1_epi8('\n'), brackets = _mm_set1_epi8('['), zero = _mm_setzero_si128();
+        unsigned nul = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base + 16 * k));
+            m.breaks |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, breaks)))}
+                        << (16 * k);
+            m.brackets |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brackets)))}
+                          << (16 * k);
+            nul |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        }
+        m.nul = nul != 0;
+        return m;
+    }
+#endif
+    for (size_t i = 0; i < len; ++i) {
+        const char c = text[base + i];
+        m.breaks |= uint64_t{c == '\n'} << i;
+        m.brackets |= uint64_t{c == '['} << i;
+        m.nul = m.nul || c == 0;
+    }
+    return m;
+}
+
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// The order of two key paths of plain names, each from its "[" (ended by "]", names separated by
+// "\\\\"), that are the same up to offset at, where neither stands inside a separator: as
+// wineserver orders keys (name by name with compareNames; a key before its subkeys).
+int comparePaths(const char* a, const char* b, size_t at) {
+    for (size_t i = at;; ++i) {
+        const char x = a[i], y = b[i];
+        const bool endX = x == '\\' || x == ']', endY = y == '\\' || y == ']';
+        if (endX || endY) {
+            if (!endX) return 1;  // b's name is a's cut short
+            if (!endY) return -1;
+            if (x == ']') return y == ']' ? 0 : -1;
+            if (y == ']') return 1;
+            ++i;  // on to the next names, past both separators
+            continue;
+        }
+        const char fx = foldAscii(x), fy = foldAscii(y);
+        if (fx != fy) return static_cast<unsigned char>(fx) < static_cast<unsigned char>(fy) ? -1 : 1;
+    }
+}
+
 }  // namespace
 
 WineRegIndex::WineRegIndex() {
@@ -151,25 +211,7 @@ void WineRegIndex::scan() {
     isRegistry_ = true;
     const std::string_view text = this->text();
     const size_t n = text.size();
-    // Room for what files as Wine writes them hold (a key for every 60 bytes or more, names a
-    // third of the text), so that nothing is copied as it grows; pages never touched cost nothing.
-    keys_.reserve(n / 60 + 16);
-    subkeyLists_.reserve(n / 200 + 16);
-    sections_.reserve(n / 60 + 16);
-    names_.reserve(n / 3);
-
-    // Every line that holds a NUL byte; the header line is read as the reader reads it.
     const size_t afterHeader = lines.position();
-    for (size_t at = afterHeader; at < n;) {
-        const void* nul = std::memchr(text.data() + at, 0, n - at);
-        if (!nul) break;
-        const size_t hit = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
-        const void* nl = ::memrchr(text.data(), '\n', hit);
-        const size_t start = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : 0;
-        addProblem(lineOf(start), kNulByte);
-        const void* next = std::memchr(text.data() + hit, '\n', n - hit);
-        at = next ? static_cast<size_t>(static_cast<const char*>(next) - text.data()) + 1 : n;
-    }
 
     // The lines before the first key line, each read: the relative-to line is among them, and
     // values there belong to no key (their hex data continues nowhere).
@@ -202,6 +244,47 @@ void WineRegIndex::scan() {
         if (firstKey != n) break;
     }
     exactAt_ = firstKey;
+
+    if (scanKeyLines(afterHeader, firstKey)) {
+        fromLines_ = true;
+        IndexedKey& root = keys_[kRootKey];
+        root.listed = false;
+        root.lineEnd = static_cast<uint32_t>(lines_.size());
+        root.childAt = 1;
+    } else {
+        lines_ = {};
+        exactAt_ = firstKey;
+        exactContinued_ = false;
+        exactInKey_ = false;
+        scanWhole(afterHeader, firstKey);
+    }
+    // Wine ends every file with a line break.
+    if (n > afterHeader && text.back() != '\n')
+        addProblem(lineOf(n), kCutOff);
+    else if (n == afterHeader && lines.cutOff())
+        addProblem(1, kCutOff);
+}
+
+void WineRegIndex::scanWhole(size_t afterHeader, size_t firstKey) {
+    const std::string_view text = this->text();
+    const size_t n = text.size();
+    // Room for what files as Wine writes them hold (a key for every 60 bytes or more, names a
+    // third of the text), so that nothing is copied as it grows; pages never touched cost nothing.
+    keys_.reserve(n / 60 + 16);
+    sections_.reserve(n / 60 + 16);
+    names_.reserve(n / 3);
+
+    // Every line that holds a NUL byte; the header line is read as the reader reads it.
+    for (size_t at = afterHeader; at < n;) {
+        const void* nul = std::memchr(text.data() + at, 0, n - at);
+        if (!nul) break;
+        const size_t hit = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+        const void* nl = ::memrchr(text.data(), '\n', hit);
+        const size_t start = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : 0;
+        addProblem(lineOf(start), kNulByte);
+        const void* next = std::memchr(text.data() + hit, '\n', n - hit);
+        at = next ? static_cast<size_t>(static_cast<const char*>(next) - text.data()) + 1 : n;
+    }
 
     KeyId key = kNoKey;
     uint32_t open = kNone;  // the section being read
@@ -299,11 +382,202 @@ void WineRegIndex::scan() {
     if (open != kNone) sections_[open].end = static_cast<uint32_t>(n);
     if (!orphans_.empty() && orphans_.back().second == kNone)
         orphans_.back().second = static_cast<uint32_t>(n);
-    // Wine ends every file with a line break.
-    if (n > afterHeader && text.back() != '\n')
-        addProblem(lineOf(n), kCutOff);
-    else if (n == afterHeader && lines.cutOff())
-        addProblem(1, kCutOff);
+}
+
+bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
+    const std::string_view text = this->text();
+    const size_t n = text.size();
+    // A NUL byte cuts its line short, which only the whole reading reports.
+    if (std::memchr(text.data() + afterHeader, 0, firstKey - afterHeader)) return false;
+    lines_.reserve(n / 64 + 16);  // room for a key line every 64 bytes; more is copied once
+    size_t pathLen = 0;
+    // A key line is a "[" after nothing but blanks at the start of a line that continues no hex
+    // data. The text is looked at 64 bytes at a time, for its line breaks and "[".
+    uint64_t afterBreak = 1;  // whether the byte before the block ends a line (firstKey starts one)
+    for (size_t base = firstKey; base < n; base += 64) {
+        const Marks m = marksOf(text, base);
+        if (m.nul) return false;
+        const uint64_t lineStarts = (m.breaks << 1) | afterBreak;
+        afterBreak = m.breaks >> 63;
+        for (uint64_t b = m.brackets; b; b &= b - 1) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(b));
+            const size_t at = base + bit;
+            size_t start = at;
+            if (!(lineStarts >> bit & 1)) {
+                while (start > 0 && text[start - 1] != '\n' && isSpace(text[start - 1])) --start;
+                if (start == at || text[start - 1] != '\n') continue;
+            }
+            if (continuesData(start)) continue;
+            if (!takeKeyLine(at, pathLen)) return false;
+            // The lines from here belong to a key; the key line itself continues nothing.
+            exactAt_ = start;
+            exactContinued_ = false;
+            exactInKey_ = true;
+        }
+    }
+    return true;
+}
+
+bool WineRegIndex::takeKeyLine(size_t at, size_t& pathLen) {
+    const std::string_view text = this->text();
+    const char* s = text.data() + at;
+    const size_t avail = text.size() - at;
+    const char* last = lines_.empty() ? nullptr : text.data() + lines_.back();
+    // Files come sorted, so a key line mostly begins as the one before: what both share was
+    // looked at already.
+    size_t from = 1;
+    if (last) {
+        from = commonPrefix(std::string_view(s, std::min(avail, pathLen)), std::string_view(last, pathLen));
+        if (from == pathLen) {  // the same path again
+            lines_.push_back(static_cast<uint32_t>(at));
+            return true;
+        }
+        // The last line's separator begins just before: this line has a lone backslash.
+        if (last[from - 1] == '\\' && last[from] == '\\') return false;
+    }
+    // The rest: names of ASCII, backslashes only in the separator "\\\\", no name empty.
+    bool nameStarts = from == 1 || s[from - 1] == '\\';
+    size_t i = from;
+    for (;; ++i) {
+        if (i >= avail) return false;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ']') {
+            if (nameStarts) return false;
+            break;
+        }
+        if (c == '\\') {
+            if (nameStarts || i + 1 >= avail || s[i + 1] != '\\') return false;
+            ++i;
+            nameStarts = true;
+            continue;
+        }
+        if (c >= 0x80 || c == '\n' || c == 0) return false;
+        nameStarts = false;
+    }
+    if (last && comparePaths(last, s, from) > 0) return false;
+    lines_.push_back(static_cast<uint32_t>(at));
+    pathLen = i + 1;
+    return true;
+}
+
+std::string_view WineRegIndex::nameInLine(uint32_t line, uint32_t at) const {
+    const std::string_view text = this->text();
+    // Bounded by the text, should the file have been cut short meanwhile (it then reads zeros).
+    const size_t from = std::min(size_t{lines_[line]} + at, text.size());
+    size_t end = from;
+    while (end < text.size() && text[end] != '\\' && text[end] != ']' && text[end] != '\n' && text[end] != 0)
+        ++end;
+    return text.substr(from, end - from);
+}
+
+uint32_t WineRegIndex::endOfName(uint32_t lo, uint32_t hi, uint32_t at) const {
+    // The lines of one name follow each other: a step that doubles, then halving.
+    const std::string_view name = nameInLine(lo, at);
+    auto same = [&](uint32_t line) { return compareAscii(nameInLine(line, at), name) == 0; };
+    uint32_t known = lo;  // the lines up to here have the name
+    uint32_t limit = hi;  // this one has not, or it is hi
+    for (uint64_t step = 1;; step *= 2) {
+        if (known + step >= hi) break;
+        const uint32_t probe = static_cast<uint32_t>(known + step);
+        if (!same(probe)) {
+            limit = probe;
+            break;
+        }
+        known = probe;
+    }
+    uint32_t a = known + 1, b = limit;
+    while (a < b) {
+        const uint32_t mid = a + (b - a) / 2;
+        if (same(mid))
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    return a;
+}
+
+KeyId WineRegIndex::makeKey(KeyId parent, uint32_t lo, uint32_t hi) {
+    const uint32_t at = keys_[parent].childAt;
+    const std::string_view name = nameInLine(lo, at);
+    IndexedKey k;
+    k.parent = parent;
+    k.nameAt = static_cast<uint32_t>(name.data() - text().data());
+    k.nameLen = static_cast<uint32_t>(name.size());
+    k.nameInText = true;
+    k.listed = false;
+    k.lineBegin = lo;
+    k.lineEnd = hi;
+    k.childAt = at + k.nameLen + 2;
+    // Its own lines come first, a key before its subkeys: the "]" follows the name there.
+    const std::string_view text = this->text();
+    const size_t close = at + name.size();
+    uint32_t own = lo;
+    while (own < hi && lines_[own] + close < text.size() && text[lines_[own] + close] == ']') ++own;
+    k.ownEnd = own;
+    keys_.push_back(k);
+    return static_cast<KeyId>(keys_.size() - 1);
+}
+
+void WineRegIndex::listSubkeys(KeyId id) {
+    const IndexedKey k = keys_[id];
+    std::vector<KeyId> made;  // the subkeys made before, in order
+    if (k.subkeys != kNone) made = std::move(subkeyLists_[k.subkeys]);
+    std::vector<KeyId> subs;
+    size_t next = 0;
+    for (uint32_t line = k.ownEnd; line < k.lineEnd;) {
+        const uint32_t end = endOfName(line, k.lineEnd, k.childAt);
+        if (next < made.size() && keys_[made[next]].lineBegin == line)
+            subs.push_back(made[next++]);
+        else
+            subs.push_back(makeKey(id, line, end));
+        line = end;
+    }
+    if (k.subkeys == kNone) {
+        keys_[id].subkeys = static_cast<uint32_t>(subkeyLists_.size());
+        subkeyLists_.push_back(std::move(subs));
+    } else {
+        subkeyLists_[k.subkeys] = std::move(subs);
+    }
+    keys_[id].listed = true;
+}
+
+KeyId WineRegIndex::findInLines(KeyId parent, std::u16string_view name) {
+    const IndexedKey p = keys_[parent];
+    auto order = [&](uint32_t line) {
+        const std::string_view ascii = nameInLine(line, p.childAt);
+        probe_.resize(ascii.size());
+        widenAscii(ascii, probe_.data());
+        return compareNames(probe_, name);
+    };
+    uint32_t a = p.ownEnd, b = p.lineEnd;
+    while (a < b) {
+        const uint32_t mid = a + (b - a) / 2;
+        if (order(mid) < 0)
+            a = mid + 1;
+        else
+            b = mid;
+    }
+    if (a == p.lineEnd || order(a) != 0) return kNoKey;
+    if (p.subkeys == kNone) {
+        keys_[parent].subkeys = static_cast<uint32_t>(subkeyLists_.size());
+        subkeyLists_.emplace_back();
+    }
+    std::vector<KeyId>& made = subkeyLists_[keys_[parent].subkeys];
+    const auto it = std::lower_bound(made.begin(), made.end(), a,
+                                     [this](KeyId id, uint32_t line) { return keys_[id].lineBegin < line; });
+    if (it != made.end() && keys_[*it].lineBegin == a) return *it;
+    const ptrdiff_t place = it - made.begin();
+    const KeyId id = makeKey(parent, a, endOfName(a, p.lineEnd, p.childAt));
+    made.insert(made.begin() + place, id);
+    return id;
+}
+
+std::u16string WineRegIndex::nameOf(KeyId id) const {
+    const IndexedKey& k = keys_[id];
+    if (!k.nameInText) return std::u16string(names_, k.nameAt, k.nameLen);
+    std::u16string name(k.nameLen, u'\0');
+    widenAscii(text().substr(k.nameAt, k.nameLen), name.data());
+    return name;
 }
 
 bool WineRegIndex::continuesData(size_t start) {
@@ -434,12 +708,14 @@ uint32_t WineRegIndex::addSection(KeyId key, uint32_t begin) {
     return at;
 }
 
-const std::vector<KeyId>& WineRegIndex::subkeys(KeyId id) const {
+const std::vector<KeyId>& WineRegIndex::subkeys(KeyId id) {
     static const std::vector<KeyId> kNoSubkeys;
+    if (!keys_[id].listed) listSubkeys(id);
     return keys_[id].subkeys == kNone ? kNoSubkeys : subkeyLists_[keys_[id].subkeys];
 }
 
 KeyId WineRegIndex::findSubkey(KeyId parent, std::u16string_view name) {
+    if (!keys_[parent].listed) return findInLines(parent, name);
     const std::vector<KeyId>& subs = subkeys(parent);
     const auto [at, found] = locateSubkey(subs, name, [this](KeyId id) { return this->name(id); });
     return found ? subs[at] : kNoKey;
@@ -458,57 +734,79 @@ bool WineRegIndex::isLink(KeyId id) {
 void WineRegIndex::readKey(KeyId id) {
     std::vector<Value> read;
     bool link = false;
-    for (uint32_t s = keys_[id].firstSection; s != kNone; s = sections_[s].next) {
-        const uint32_t begin = sections_[s].begin;
-        LineReader lines(text().substr(begin, sections_[s].end - begin));
-        // The NUL bytes are known already.
-        auto problem = [&](std::string_view what) { addProblem(lineOf(begin) - 1 + lines.number(), what); };
-        std::string_view line;
-        bool nul = false;
-        while (lines.next(line, nul)) {
-            const std::string_view rest = afterBlanks(line);
-            if (rest.empty()) continue;
-            switch (rest[0]) {
-                case '@':
-                case '"': {
-                    Value v;
-                    switch (parseValueLine(rest, lines, v, nullptr)) {
-                        case ValueLine::kBadName:
-                            problem(kBadValueName);
-                            continue;
-                        case ValueLine::kBadData:
-                            problem(kBadValue);
-                            v.type = 0;
-                            v.data.clear();
-                            break;
-                        case ValueLine::kRead:
-                            break;
-                    }
-                    setValueIn(read, std::move(v));
-                    break;
-                }
-                case '#':
-                    if (isLinkOption(rest))
-                        link = true;
-                    else if (rest.substr(0, 7) == "#class=" && malformedClass(rest))
-                        problem(kBadClass);
-                    break;
-                case ';':
-                    break;
-                default:
-                    problem(kNotALine);
-                    break;
+    const IndexedKey& k = keys_[id];
+    if (fromLines_) {
+        // A section runs from the line after its key line to the line of the next key line.
+        const std::string_view text = this->text();
+        for (uint32_t line = k.lineBegin; line < k.ownEnd; ++line) {
+            const void* nl = std::memchr(text.data() + lines_[line], '\n', text.size() - lines_[line]);
+            const size_t begin =
+                nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : text.size();
+            size_t end = text.size();
+            if (line + 1 < lines_.size()) {
+                end = lines_[line + 1];
+                while (end > 0 && text[end - 1] != '\n' && isSpace(text[end - 1])) --end;
             }
+            readSection(begin, std::max(begin, end), read, link);
         }
+    } else {
+        for (uint32_t s = k.firstSection; s != kNone; s = sections_[s].next)
+            readSection(sections_[s].begin, sections_[s].end, read, link);
     }
     keys_[id].link = link;
     keys_[id].values = static_cast<uint32_t>(values_.size());
     values_.push_back(std::move(read));
 }
 
+void WineRegIndex::readSection(size_t begin, size_t end, std::vector<Value>& read, bool& link) {
+    LineReader lines(text().substr(begin, end - begin));
+    // The NUL bytes are known already.
+    auto problem = [&](std::string_view what) { addProblem(lineOf(begin) - 1 + lines.number(), what); };
+    std::string_view line;
+    bool nul = false;
+    while (lines.next(line, nul)) {
+        const std::string_view rest = afterBlanks(line);
+        if (rest.empty()) continue;
+        switch (rest[0]) {
+            case '@':
+            case '"': {
+                Value v;
+                switch (parseValueLine(rest, lines, v, nullptr)) {
+                    case ValueLine::kBadName:
+                        problem(kBadValueName);
+                        continue;
+                    case ValueLine::kBadData:
+                        problem(kBadValue);
+                        v.type = 0;
+                        v.data.clear();
+                        break;
+                    case ValueLine::kRead:
+                        break;
+                }
+                setValueIn(read, std::move(v));
+                break;
+            }
+            case '#':
+                if (isLinkOption(rest))
+                    link = true;
+                else if (rest.substr(0, 7) == "#class=" && malformedClass(rest))
+                    problem(kBadClass);
+                break;
+            case ';':
+                break;
+            default:
+                problem(kNotALine);
+                break;
+        }
+    }
+}
+
 void WineRegIndex::checkEveryLine() {
-    for (KeyId id = 0; id < keys_.size(); ++id)
+    // Keys made on the way are looked at too.
+    for (KeyId id = 0; id < keys_.size(); ++id) {
+        if (!keys_[id].listed) listSubkeys(id);
         if (keys_[id].values == kNone) readKey(id);
+    }
     for (const auto& [begin, end] : orphans_) {
         LineReader lines(text().substr(begin, end - begin));
         std::string_view line;

@@ -1,9 +1,14 @@
-// A Wine registry file read lazily: opening looks only at the key lines, found with memchr, and
-// builds the key tree (names, order) with the byte ranges of each key's sections; a key's values
-// and options (its link mark) are read from its sections the first time they are asked for.
-// Lines are taken exactly as parseWineRegistry takes them (wine_reg_parse.h), and a key gets the
-// ids the parsed tree gives it, so a tree parsed from the same text for a write shares the
-// index's ids.
+// A Wine registry file read lazily. Opening looks only at the key lines, found in one pass over
+// a read-only mapping; a key's values and options (its link mark) are read from its sections the
+// first time they are asked for. Lines are taken exactly as parseWineRegistry takes them
+// (wine_reg_parse.h).
+//
+// A file as wineserver writes it (key lines in its order, names of plain ASCII) keeps only the
+// offsets of its key lines: each key's lines are then a run of them, found by halving, and a key
+// is made the first time it is reached, a parent's list of subkeys the first time it is asked for.
+// Any other file is indexed whole at open, the tree of its keys built as the parser builds it.
+// Either way a key's id is its place in the order keys are made, so ids are matched to a tree
+// parsed for a write by their paths (the store does that).
 //
 // The other lines are read only with their key, so the problems known at first are those of the
 // lines before the first key, the key lines, the NUL bytes and a cut-off end; a key's own lines
@@ -54,9 +59,11 @@ class WineRegIndex {
         if (keys_[id].nameInText) widenName(keys_[id]);
         return {names_.data() + keys_[id].nameAt, keys_[id].nameLen};
     }
+    // The same, as a copy, without keeping the UTF-16 form.
+    std::u16string nameOf(KeyId id) const;
     KeyId parent(KeyId id) const { return keys_[id].parent; }
-    // In Wine's order (compareNames).
-    const std::vector<KeyId>& subkeys(KeyId id) const;
+    // In Wine's order (compareNames); made at the first call.
+    const std::vector<KeyId>& subkeys(KeyId id);
     bool isLink(KeyId id);  // read from the key's sections at the first call
     KeyId findSubkey(KeyId parent, std::u16string_view name);  // kNoKey when absent
 
@@ -76,6 +83,14 @@ class WineRegIndex {
         uint32_t subkeys = kNone;  // in subkeyLists_
         uint32_t values = kNone;   // in values_, once read
         bool link = false;         // once read
+        // Of a key made from the key lines (see lines_): its lines are [lineBegin, lineEnd) there,
+        // its own ones (naming it, not a subkey) [lineBegin, ownEnd); its subkeys' names stand at
+        // childAt in each line. Until listed, subkeys holds only the subkeys made so far, in order.
+        bool listed = true;
+        uint32_t lineBegin = 0;
+        uint32_t ownEnd = 0;
+        uint32_t lineEnd = 0;
+        uint32_t childAt = 0;
     };
     struct SectionRange {
         uint32_t begin = 0;
@@ -90,6 +105,24 @@ class WineRegIndex {
     void widenName(IndexedKey& key);
     uint32_t addSection(KeyId key, uint32_t begin);
     void scan();
+    // Indexes the key lines from firstKey as offsets only; false when the file is not as
+    // wineserver writes it (see the top of this file).
+    bool scanKeyLines(size_t afterHeader, size_t firstKey);
+    // Takes the key line whose "[" is at at when its names are plain and it comes in order after
+    // the last one taken; pathLen is the length of the last one's path, "[" to "]".
+    bool takeKeyLine(size_t at, size_t& pathLen);
+    // Builds the whole tree at open, for any file.
+    void scanWhole(size_t afterHeader, size_t firstKey);
+    // The name at offset at of the key line lines_[line]: up to its separator or "]".
+    std::string_view nameInLine(uint32_t line, uint32_t at) const;
+    // The first line past lo, below hi, whose name at at differs from lo's.
+    uint32_t endOfName(uint32_t lo, uint32_t hi, uint32_t at) const;
+    // Makes the subkey of parent whose lines are [lo, hi).
+    KeyId makeKey(KeyId parent, uint32_t lo, uint32_t hi);
+    void listSubkeys(KeyId id);
+    KeyId findInLines(KeyId parent, std::u16string_view name);
+    // Reads one section's lines into values.
+    void readSection(size_t begin, size_t end, std::vector<Value>& values, bool& link);
     // Whether the line that begins at start continues hex data of the lines before it.
     bool continuesData(size_t start);
     // Reads the values and options of a key from its sections.
@@ -109,7 +142,12 @@ class WineRegIndex {
     std::u16string scratch_;  // a name looked up among subkeys
     std::vector<IndexedKey> keys_;
     std::vector<SectionRange> sections_;
-    std::vector<std::vector<KeyId>> subkeyLists_;
+    // A deque, so that what subkeys() handed out stays put when lists are made later.
+    std::deque<std::vector<KeyId>> subkeyLists_;
+    // The offset of the "[" of each key line, when the keys are made from them (see IndexedKey).
+    bool fromLines_ = false;
+    std::vector<uint32_t> lines_;
+    std::u16string probe_;                   // a name of a key line made UTF-16, to compare
     std::deque<std::vector<Value>> values_;  // a deque, so that what values() handed out stays put
     // The lines after a malformed key line: they belong to no key, and checkEveryLine reads them.
     std::vector<std::pair<uint32_t, uint32_t>> orphans_;

@@ -178,18 +178,54 @@ bool WineRegStore::writable() const {
     return writeRefusal(true).empty();
 }
 
-winereg::Tree* WineRegStore::fullTree() const {
-    if (!parsed_) parsed_ = winereg::parseWineRegistry(index_.text());  // reset by every load
-    // The index and the parser take the lines alike; should they ever differ, a write through
-    // the index's ids would change the wrong key, so it is refused.
-    if (!parsed_->isRegistry || parsed_->tree.keyCount() != index_.keyCount()) return nullptr;
-    return &parsed_->tree;
+const winereg::ParseResult& WineRegStore::parsedFile() const {
+    if (!parsed_) {  // reset by every load
+        parsed_ = winereg::parseWineRegistry(index_.text());
+        idsGiven_ = 1;  // the root is 0 in both
+        treeAgrees_ = parsed_->isRegistry;
+    }
+    return *parsed_;
+}
+
+winereg::Tree* WineRegStore::fullTree() {
+    parsedFile();
+    // The index and the parser each number keys in the order they make them, and handles carry
+    // the index's ids: the tree's keys take those of the same paths, so that a write through a
+    // handle changes its key. The two take the lines alike; should a key of the index still be
+    // missing from the tree, a write could change the wrong key, so writes are refused.
+    if (treeAgrees_ && index_.keyCount() > idsGiven_) treeAgrees_ = giveIndexIds();
+    return treeAgrees_ ? &parsed_->tree : nullptr;
+}
+
+bool WineRegStore::giveIndexIds() {
+    winereg::Tree& tree = parsed_->tree;
+    const size_t count = index_.keyCount();
+    if (count > tree.keyCount()) return false;
+    std::vector<KeyId> order(tree.keyCount(), kNoKey);  // the tree's id now of each new id
+    std::vector<bool> taken(tree.keyCount());
+    for (KeyId id = 0; id < idsGiven_; ++id) {
+        order[id] = id;
+        taken[id] = true;
+    }
+    // A key is made after its parent, in the index as in the tree.
+    for (KeyId id = static_cast<KeyId>(idsGiven_); id < count; ++id) {
+        const KeyId found = tree.findSubkey(order[index_.parent(id)], index_.nameOf(id));
+        if (found == kNoKey || taken[found]) return false;
+        order[id] = found;
+        taken[found] = true;
+    }
+    KeyId next = static_cast<KeyId>(count);
+    for (KeyId id = 0; id < tree.keyCount(); ++id)
+        if (!taken[id]) order[next++] = id;
+    tree.renumber(order);
+    idsGiven_ = count;
+    return true;
 }
 
 std::string WineRegStore::writeRefusal(bool everyLine) const {
     if (!readable_) return readError_;
     // The index has read the lines of the keys asked for; before a write every line is read.
-    if (everyLine) fullTree();
+    if (everyLine) parsedFile();
     const std::vector<winereg::Problem>& problems = parsed_ ? parsed_->problems : index_.problems();
     if (!problems.empty()) {
         const winereg::Problem& p = problems.front();
@@ -299,6 +335,7 @@ int WineRegStore::save(winereg::Tree& tree) {
     // is kept for the next write: parsed again from the text written, its keys would be numbered
     // in the order of the text, not in the order they were made.
     index_ = winereg::WineRegIndex(tree, std::move(text), sections);
+    idsGiven_ = index_.keyCount();
     return kErrorSuccess;
 }
 

@@ -56,9 +56,14 @@ class WineRegStore : public RegistryStore {
     bool cutMeanwhile();
     bool validHandle(KeyHandle key) const;
     KeyHandle handleOf(winereg::KeyId id) const { return (uint64_t{generation_} << 32) | id; }
-    // The whole file as a tree with the index's key ids, parsed for the first write after a load
-    // and kept until the next load; nullptr when the two disagree.
-    winereg::Tree* fullTree() const;
+    // The whole file parsed, for the first write (or look at every line) after a load and kept
+    // until the next load.
+    const winereg::ParseResult& parsedFile() const;
+    // Its tree with the index's key ids, for a write; nullptr when the two disagree.
+    winereg::Tree* fullTree();
+    // Gives the tree's keys the ids of the index's keys of the same paths, for the keys the
+    // index made since the last time; false when one of them is not in the tree.
+    bool giveIndexIds();
     static winereg::KeyId idOf(KeyHandle key) { return static_cast<winereg::KeyId>(key & 0xFFFFFFFFu); }
     // The key at the given components below start, following links; kNoKey when there is none.
     winereg::KeyId walk(winereg::KeyId start, const std::vector<std::u16string_view>& parts, size_t from,
@@ -80,6 +85,8 @@ class WineRegStore : public RegistryStore {
     winereg::WineRegIndex index_;
     // The whole tree, once parsed for a write (see fullTree).
     mutable std::optional<winereg::ParseResult> parsed_;
+    mutable size_t idsGiven_ = 0;  // the index's keys whose ids the tree has
+    mutable bool treeAgrees_ = false;
     std::vector<std::u16string> rootParts_;  // where the file's keys sit in Wine's namespace
 };
 

@@ -10,6 +10,7 @@
 #include "platform/registry/wine_reg_escape.h"
 #include "platform/registry/wine_reg_parse.h"
 #include "platform/registry/wine_reg_write.h"
+#include "support/wine_index_check.h"
 
 namespace qorda::winereg {
 namespace {
@@ -27,17 +28,15 @@ bool sameProblem(const Problem& a, const Problem& b) {
     return a.line == b.line && a.what == b.what;
 }
 
-// The index of text against the tree the parser makes of it: the same keys under the same ids,
-// in the same order, with the same links and values; the problems it knows are the parser's, in
-// its order, and once every line is read they are all of them.
+// The index of text against the tree the parser makes of it: the same keys by their paths, in
+// the same order, with the same links and values; the problems it knows are the parser's, in its
+// order, and once every line is read they are all of them.
 void expectSameAsParsed(const std::string& text, const std::string& what) {
     const ParseResult parsed = parseWineRegistry(text);
     WineRegIndex index(text);
     ASSERT_EQ(index.isRegistry(), parsed.isRegistry) << what;
     if (!parsed.isRegistry) return;
     EXPECT_EQ(index.relativeTo(), parsed.tree.relativeTo()) << what;
-    const Tree& t = parsed.tree;
-    ASSERT_EQ(index.keyCount(), t.keyCount()) << what;
     auto knownProblemsAreTheParsers = [&] {
         const auto& known = index.problems();
         EXPECT_TRUE(std::includes(parsed.problems.begin(), parsed.problems.end(), known.begin(), known.end(),
@@ -49,20 +48,7 @@ void expectSameAsParsed(const std::string& text, const std::string& what) {
                 << what << ": line " << p.line << " " << p.what;
     };
     knownProblemsAreTheParsers();
-    for (KeyId id = 0; id < t.keyCount(); ++id) {
-        const Key& k = t.key(id);
-        ASSERT_EQ(index.name(id), std::u16string_view(k.name)) << what << " key " << id;
-        ASSERT_EQ(index.parent(id), k.parent) << what << " key " << id;
-        ASSERT_EQ(index.subkeys(id), k.subkeys) << what << " key " << id;
-        ASSERT_EQ(index.isLink(id), k.link) << what << " key " << id;
-        const std::vector<Value>& values = index.values(id);
-        ASSERT_EQ(values.size(), k.values.size()) << what << " key " << id;
-        for (size_t i = 0; i < values.size(); ++i) {
-            EXPECT_EQ(values[i].name, k.values[i].name) << what << " key " << id;
-            EXPECT_EQ(values[i].type, k.values[i].type) << what << " key " << id;
-            EXPECT_EQ(values[i].data, k.values[i].data) << what << " key " << id;
-        }
-    }
+    ASSERT_EQ(test::wineIndexDiffers(index, parsed.tree), "") << what;
     knownProblemsAreTheParsers();
     index.checkEveryLine();
     ASSERT_EQ(index.problems().size(), parsed.problems.size()) << what;
@@ -70,6 +56,10 @@ void expectSameAsParsed(const std::string& text, const std::string& what) {
         EXPECT_TRUE(sameProblem(index.problems()[i], parsed.problems[i]))
             << what << ": line " << index.problems()[i].line << " " << index.problems()[i].what
             << ", parsed line " << parsed.problems[i].line << " " << parsed.problems[i].what;
+    // Every line read, a second index made key by key from the list of subkeys knows them all.
+    WineRegIndex listed(text);
+    listed.checkEveryLine();
+    EXPECT_EQ(listed.keyCount(), parsed.tree.keyCount()) << what;
 }
 
 TEST(WineRegIndex, AgreesWithTheParserOnRealFiles) {
@@ -123,34 +113,71 @@ TEST(WineRegIndex, KeyLinesAreTakenAsTheParserTakesThem) {
         "0\n#class=\"ok\"\n#class=\"open\n#class=x\n\"n\"=str(2):\"open\n\"n\"=what\n@=dword:zz\n"
         "\"x\"=hex:01,\\\n  02,\0\\\n  zz\n@=hex:01,\\\n",
         "[A] 0\n@=\"cut"s,
+        // Files in wineserver's order with plain names, whose keys are found from their key lines:
+        // a key line in a value, blanks before "[", a continued line that looks like a key line,
+        // lines with backslashes before a key line, one key in two spellings, line ends of
+        // "\r\n", names that sort by their folded letters (a key before its subkeys, "_" before
+        // "a", a blank before a letter, a name before the longer one), a cut-off end.
+        "[A] 0\n\"v\"=\"x\n[B] 0\"\n\"w\"=\"[B] 0\"\n  \t[B] 0\n\"h\"=hex:01,\\\n[C] "
+        "0\n\"p\"=\"C:\\\\x\"\n[D] 0\n",
+        "[A\\\\b] 0\n\"v\"=\"1\"\r\n\r\n[a\\\\B] 0\r\n\"v\"=\"2\"\r\n[A\\\\b\\\\c] "
+        "0\r\n#link\r\n[A\\\\b\\\\C] 0\n",
+        "[A] 0\n[A\\\\_] 0\n[A\\\\a] 0\n[A\\\\a\\\\x] 0\n[A\\\\a b] 0\n[A\\\\ab] 0\n[A\\\\Z] 0\n[A B] "
+        "0\n[AB] 0\n@=\"v\"",
+        // The same names out of order, or not plain from some line on: the whole tree is built.
+        "[A\\\\a] 0\n[A\\\\_] 0\n[A] 0\n[AB] 0\n[A B] 0\n",
+        "[A\\\\B] 0\n[A] 0\n",
+        "[A] 0\n[B] 0\n[B\\\\\\\\C] 0\n[C\\x] 0\n[D\xc3\xa9] 0\n",
     };
     for (const std::string& c : cases) expectSameAsParsed(kHead + c, c);
 }
 
+TEST(WineRegIndex, ALookupMakesOnlyTheKeysOnItsWay) {
+    std::string text = kHead;
+    for (int i = 0; i < 2000; ++i) text += "[Big\\\\Key" + hex(i) + "] 0\n\"Value\"=dword:" + hex(i) + "\n\n";
+    WineRegIndex index(text);
+    const KeyId big = index.findSubkey(kRootKey, u"BIG");
+    const KeyId key = index.findSubkey(big, u"key000004d2");
+    ASSERT_NE(key, kNoKey);
+    EXPECT_EQ(index.findValue(key, u"value")->data, "\xd2\x04\0\0"s);
+    EXPECT_EQ(index.findSubkey(big, u"Key00000fff"), kNoKey);
+    EXPECT_EQ(index.keyCount(), 3u);
+    // Listed later, the key found keeps its id.
+    ASSERT_EQ(index.subkeys(big).size(), 2000u);
+    EXPECT_EQ(index.subkeys(big)[1234], key);
+    EXPECT_EQ(index.keyCount(), 2002u);
+}
+
 TEST(WineRegIndex, LongLinesAndManySpellingsOfOneKey) {
     // Lines of 10 MB: a string, hex data over two lines, a key name.
-    std::string text = kHead + "[Long] 0\n\"s\"=\"" + std::string(10 << 20, 'x') + "\"\n\"h\"=hex:";
-    for (int i = 0; i < (10 << 20) / 3; ++i) text += "ab,";
-    text += "\\\n  cd\n[" + std::string(10 << 20, 'K') + "] 0\n@=\"named\"\n";
+    std::string longKey = "[Long] 0\n\"s\"=\"" + std::string(10 << 20, 'x') + "\"\n\"h\"=hex:";
+    for (int i = 0; i < (10 << 20) / 3; ++i) longKey += "ab,";
+    longKey += "\\\n  cd\n";
+    const std::string longName = "[" + std::string(10 << 20, 'K') + "] 0\n@=\"named\"\n";
     // 100,000 key lines of one name in different cases, each setting values.
+    std::string spellings;
     std::string spelled = "software";
     for (int i = 0; i < 100000; ++i) {
         for (int b = 0; b < 8; ++b)
             spelled[b] = static_cast<char>((i >> b & 1) ? toupper("software"[b]) : "software"[b]);
-        text += "[" + spelled + "\\\\Same] 0\n\"v" + std::to_string(i % 7) + "\"=dword:" + hex(i) + "\n";
+        spellings += "[" + spelled + "\\\\Same] 0\n\"v" + std::to_string(i % 7) + "\"=dword:" + hex(i) + "\n";
     }
-    expectSameAsParsed(text, "long lines and spellings");
-    WineRegIndex index(text);
-    const KeyId software = index.findSubkey(kRootKey, u"SOFTWARE");
-    ASSERT_NE(software, kNoKey);
-    EXPECT_EQ(index.subkeys(kRootKey).size(), 3u);
-    EXPECT_EQ(index.name(software), u"software");  // the first spelling stays
-    const KeyId same = index.findSubkey(software, u"same");
-    ASSERT_EQ(index.values(same).size(), 7u);
-    EXPECT_EQ(index.findValue(same, u"V6")->data, "\x9a\x86\x01\x00"s);  // 99994, the last line of v6
-    const KeyId longKey = index.findSubkey(kRootKey, u"Long");
-    EXPECT_EQ(index.findValue(longKey, u"h")->data.size(), size_t{(10 << 20) / 3 + 1});
-    EXPECT_EQ(index.findValue(longKey, u"s")->data.size(), size_t{(10 << 20) + 1} * 2);
+    // In wineserver's order, and not.
+    for (const std::string& text :
+         {kHead + longName + longKey + spellings, kHead + longKey + longName + spellings}) {
+        expectSameAsParsed(text, "long lines and spellings");
+        WineRegIndex index(text);
+        const KeyId software = index.findSubkey(kRootKey, u"SOFTWARE");
+        ASSERT_NE(software, kNoKey);
+        EXPECT_EQ(index.subkeys(kRootKey).size(), 3u);
+        EXPECT_EQ(index.name(software), u"software");  // the first spelling stays
+        const KeyId same = index.findSubkey(software, u"same");
+        ASSERT_EQ(index.values(same).size(), 7u);
+        EXPECT_EQ(index.findValue(same, u"V6")->data, "\x9a\x86\x01\x00"s);  // 99994, the last line of v6
+        const KeyId longId = index.findSubkey(kRootKey, u"Long");
+        EXPECT_EQ(index.findValue(longId, u"h")->data.size(), size_t{(10 << 20) / 3 + 1});
+        EXPECT_EQ(index.findValue(longId, u"s")->data.size(), size_t{(10 << 20) + 1} * 2);
+    }
 }
 
 TEST(WineRegIndex, AfterAWriteTheKeysKeepTheirIds) {
