@@ -10,7 +10,7 @@
 namespace qorda {
 
 void ProperPath(std::string& path) {
-    path = toLowerAscii(path);
+    for (char& ch : path) ch = toLowerAscii(ch);
     if (!path.empty() && path[0] == '"') path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
     bool start = true;
     for (char& ch : path) {
@@ -43,15 +43,16 @@ int FillClasses(Grid& grid, Computers& computers, const std::string& computer, b
 
     std::vector<std::string> classes(1);
     const std::string clsid = "software\\classes\\clsid";
-    const int keys = EnumRegKeys(computers, computer, 0, clsid, classes, kMaxRowKeys);
+    ListedKey listed(computers, computer, clsid);
+    const int keys = listed.subkeys(classes, kMaxRowKeys);
     grid.setRows(keys + 1);
     shaped();
 
     int n = 0;
     for (int i = 1; i <= keys; ++i) {
-        const std::string& c = classes[i];
+        std::string& c = classes[i];
         // The class's key, opened once for the default values of it and of its subkeys.
-        RowKey key(computers, computer, clsid + "\\" + c);
+        RowKey key(listed, c);
         std::string typeLib = key.value("TypeLib\\");
         std::string flag = key.value("Control\\") == "?" ? "Ctl" : "";
         if (flag.empty() && !(detailed && utf8Length(typeLib) > 1)) continue;
@@ -69,8 +70,9 @@ int FillClasses(Grid& grid, Computers& computers, const std::string& computer, b
         if (file.empty()) continue;
         ++n;
         ProperPath(file);
-        const std::array<std::string, 6> record = {std::to_string(n), description, file, c, flag, typeLib};
-        for (int col = 0; col < cols; ++col) grid.setTextMatrix(n, col, record[col]);
+        std::array<std::string, 6> record = {std::to_string(n), std::move(description), std::move(file),
+                                             std::move(c),      std::move(flag),        std::move(typeLib)};
+        for (int col = 0; col < cols; ++col) grid.setTextMatrix(n, col, std::move(record[col]));
     }
     grid.setRows(n + 1);
     return n;

@@ -1,7 +1,9 @@
 #include "engine/view_fill.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "engine/ini_matrix.h"
 #include "engine/pack_guid.h"
@@ -309,10 +311,18 @@ void ViewFill::fillDefinitionRows(std::optional<ReadBatch>& batch) {
         }
     }
     if (matches_.needsDefault()) {
-        std::vector<std::string> keys(1);
-        keys.resize(
-            static_cast<size_t>(EnumRegKeys(computers_, "", 0, kDefaultBaseKey, keys, kMatchListSize)) + 1);
-        keys.erase(keys.begin());
+        std::vector<std::string> keys;
+        if (state_.location.empty() && state_.computer.empty() && sameKeyPath(baseKey_, kDefaultBaseKey)) {
+            // The rows were listed from the default key just now: their first names are the list.
+            const auto count = static_cast<size_t>(std::min(rowsFound_, kMatchListSize));
+            keys.assign(rowKeys_.begin() + 1, rowKeys_.begin() + 1 + static_cast<ptrdiff_t>(count));
+        } else {
+            keys.resize(1);
+            keys.resize(
+                static_cast<size_t>(EnumRegKeys(computers_, "", 0, kDefaultBaseKey, keys, kMatchListSize)) +
+                1);
+            keys.erase(keys.begin());
+        }
         matches_.assign(std::move(keys));
     }
     const int cols = buildColumns();
@@ -333,7 +343,9 @@ void ViewFill::listRegistryRows() {
     if (state_.kind == ViewKind::Definition) state_.caption += " - " + osVersion + osBuild;
     // The row keys have one more slot than a view holds: it tells whether the key has more
     // subkeys than the view shows.
-    const int found = EnumRegKeys(computers_, computer, 0, baseKey_, rowKeys_, kMaxRowKeys + 1);
+    listed_.emplace(computers_, computer, baseKey_);
+    const int found = listed_->subkeys(rowKeys_, kMaxRowKeys + 1);
+    rowsFound_ = found;
     rowCount_ = found > kMaxRowKeys ? kMaxRowKeys : found;
     if (found > kMaxRowKeys) {
         const std::string notice =
@@ -425,7 +437,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
     if (!registryView) cache.reset();  // the file summaries of a path view's row
     // The row's key, found at its first cell and kept for the others.
     std::optional<RowKey> row;
-    if (registryView) row.emplace(computers_, state_.computer, baseKey_ + "\\" + rowKeys_[r]);
+    if (registryView) row.emplace(*listed_, rowKeys_[r]);
     bool rejected = false;
     for (int k = 0; k < cols && !rejected; ++k) {
         const int c = colMap_[k];
@@ -443,10 +455,10 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
                     break;
                 }
             }
-            rowVals_[c] = a;
             if (state_.showMatchColumn && endsWith(def.Data, "!*") &&
                 k + 2 < static_cast<int>(rowCells_.size()))
                 rowCells_[k + 2] = matches_.mark(a);
+            rowVals_[c] = std::move(a);
         }
         if (c >= 0) rowCells_[k + 1] = rowVals_[c];
     }
@@ -481,7 +493,7 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
             if (shownKeys_.size() <= static_cast<size_t>(n))
                 shownKeys_.resize(static_cast<size_t>(rowCount_) + 1);
             shownKeys_[n] = rowKeys_[r];
-            for (int k = 0; k < cols; ++k) grid_.setTextMatrix(n, k, rowCells_[k + 1]);
+            for (int k = 0; k < cols; ++k) grid_.setTextMatrix(n, k, std::exchange(rowCells_[k + 1], {}));
         }
         // Said again only when the figure or the caption changed: reading it back from the
         // caption costs more than a row's cells.

@@ -18,12 +18,12 @@
 #include "engine/view_state.h"
 #include "model/view_definition.h"
 #include "platform/registry/read_batch.h"
+#include "platform/registry/registry_ops.h"
 #include "platform/ui_host.h"
 
 namespace qorda {
 
 class Computers;
-class RowKey;
 class MsiSummary;
 
 inline constexpr const char* kDefaultBaseKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -151,6 +151,9 @@ class ViewFill {
     static const std::string& entry(const std::vector<std::string>& keys, int i);
     std::vector<std::string> rowKeys_;  // 1..rowCount_ (one more while listing, to tell a cut)
     int rowCount_ = 0;
+    int rowsFound_ = 0;  // how many keys the listing found, up to one more than the view holds
+    // The key the registry rows were listed under; the rows' keys are opened from it.
+    std::optional<ListedKey> listed_;
     std::vector<std::string> shownKeys_;
     std::vector<std::string> rowVals_ = std::vector<std::string>(kMaxGridCols);
     std::vector<std::string> rowCells_ = std::vector<std::string>(kMaxGridCols + 2);

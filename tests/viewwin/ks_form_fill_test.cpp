@@ -12,6 +12,7 @@
 #include "engine/match_list.h"
 #include "model/std_view.h"
 #include "platform/registry/computers.h"
+#include "platform/registry/registry_ops.h"
 #include "platform/scripted_ui_host.h"
 #include "viewwin/ks_form.h"
 
@@ -52,6 +53,27 @@ class Fill : public ::testing::Test {
     ViewSettings settings;
     AppContext context;
 };
+
+// The default match list is the first uninstall keys of the local computer, whether the view's
+// own rows are those keys (and the list is taken from them) or any other keys.
+TEST_F(Fill, DefaultMatchListIsTheLocalUninstallKeys) {
+    std::vector<std::string> want(1);
+    want.resize(static_cast<size_t>(EnumRegKeys(context.computers(), "", 0, kDefaultBaseKey, want, 9000)) +
+                1);
+    ASSERT_GT(want.size(), 1u);
+    for (const std::string& base :
+         {std::string(kDefaultBaseKey),
+          std::string("hklm\\software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"),
+          std::string("HKLM\\Software\\Classes\\CLSID"),
+          std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion")}) {
+        context.matchList().clear();
+        auto f = open(0, base + ",01,01,Keys,|200,<key>,Key|200,DisplayName!*,Name");
+        ASSERT_GT(f->rowCount(), 0) << base;
+        ASSERT_EQ(context.matchList().count(), static_cast<int>(want.size()) - 1) << base;
+        for (int i = 1; i <= context.matchList().count(); ++i)
+            EXPECT_EQ(context.matchList().entry(i), want[static_cast<size_t>(i)]) << base;
+    }
+}
 
 TEST_F(Fill, InstalledViewInBothLists) {
     auto f = open(0);

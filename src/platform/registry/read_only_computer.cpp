@@ -7,7 +7,16 @@ namespace {
 class ReadOnlyKey : public RegistryKey {
   public:
     explicit ReadOnlyKey(std::unique_ptr<RegistryKey> inner) : inner_(std::move(inner)) {}
+    bool openSubkey(std::string_view relPath, std::unique_ptr<RegistryKey>& found) override {
+        std::unique_ptr<RegistryKey> inner;
+        if (!inner_->openSubkey(relPath, inner)) return false;
+        found = inner ? std::make_unique<ReadOnlyKey>(std::move(inner)) : nullptr;
+        return true;
+    }
     std::vector<std::string> subkeyNames() override { return inner_->subkeyNames(); }
+    std::vector<std::string> firstSubkeyNames(size_t limit) override {
+        return inner_->firstSubkeyNames(limit);
+    }
     std::vector<RegValue> values() override { return inner_->values(); }
     std::optional<RegValue> value(std::string_view name) override { return inner_->value(name); }
     bool writable() override { return false; }

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "platform/registry/computers.h"
+#include "platform/registry/key_path.h"
+#include "platform/registry/read_batch.h"
 #include "platform/text/text_helpers.h"
 
 namespace qorda {
@@ -30,35 +32,44 @@ constexpr std::array<RootPrefix, 8> kRootPrefixes{{
 
 struct Address {
     std::string keyPath;
-    std::string valueName;
+    std::string_view valueName;  // a part of the value's text
     bool namesKey = true;
 };
 
-Address resolveAddress(std::string_view keyPath, std::string_view spec) {
-    Address a;
-    if (!spec.empty() && spec[0] == '\\') {
-        const size_t next = spec.find('\\', 1);
+// The key path into keyPathOut (its buffer reused: a row reads its subkeys' values through here)
+// and the value's name; false when the text names no key.
+bool resolveAddress(std::string_view keyPath, std::string_view text, std::string& keyPathOut,
+                    std::string_view& valueName) {
+    valueName = {};
+    if (!text.empty() && text[0] == '\\') {
+        const size_t next = text.find('\\', 1);
         if (next == std::string_view::npos) {
-            a.namesKey = false;
-            return a;
+            keyPathOut.clear();
+            return false;
         }
-        keyPath = spec.substr(1, next - 1);
-        spec.remove_prefix(next + 1);
+        keyPath = text.substr(1, next - 1);
+        text.remove_prefix(next + 1);
     }
-    a.keyPath.reserve(keyPath.size() + spec.size() + 1);
-    a.keyPath = keyPath;
+    keyPathOut.reserve(keyPath.size() + text.size() + 1);
+    keyPathOut = keyPath;
     // Without quotes a part is the text up to the next "\\", blanks trimmed, as GetToken takes
-    // it; a row's every subkey value comes through here.
-    const bool quotes = spec.find('"') != std::string_view::npos;
-    for (size_t pos; (pos = spec.find('\\')) != std::string_view::npos;) {
-        a.keyPath += '\\';
+    // it.
+    const bool quotes = text.find('"') != std::string_view::npos;
+    for (size_t pos; (pos = text.find('\\')) != std::string_view::npos;) {
+        keyPathOut += '\\';
         if (quotes)
-            a.keyPath += GetToken(spec, "\\", 0);
+            keyPathOut += GetToken(text, "\\", 0);
         else
-            a.keyPath += trimBlanks(spec.substr(0, pos));
-        spec.remove_prefix(pos + 1);
+            keyPathOut += trimBlanks(text.substr(0, pos));
+        text.remove_prefix(pos + 1);
     }
-    if (spec != "@") a.valueName = spec;
+    if (text != "@") valueName = text;
+    return true;
+}
+
+Address resolveAddress(std::string_view keyPath, std::string_view text) {
+    Address a;
+    a.namesKey = resolveAddress(keyPath, text, a.keyPath, a.valueName);
     return a;
 }
 
@@ -86,6 +97,49 @@ bool fitsNameBuffer(std::string_view name) {
     return utf8Length(name) < kRegNameLimit;
 }
 
+// The root that ResolveRoot gives a path holding a "\\", and the length of the prefixes it cuts.
+uint32_t rootPrefix(std::string_view path, size_t& cut) {
+    cut = 0;
+    uint32_t root = HKEY_LOCAL_MACHINE;
+    // Every prefix starts with "H": a path that does not is left as it is, without eight tests.
+    if (path.empty() || (path[0] != 'H' && path[0] != 'h')) return root;
+    for (const auto& p : kRootPrefixes) {
+        if (startsWithNoCase(path.substr(cut), p.prefix)) {
+            cut += p.prefix.size();
+            root = p.root;
+        }
+    }
+    return root;
+}
+
+// The subkey names of key into names[1..], as EnumRegKeys hands them out.
+int32_t listSubkeys(RegistryKey& key, std::vector<std::string>& names, size_t bound) {
+    size_t count = 0;
+    for (auto& name : key.firstSubkeyNames(bound)) {
+        if (count >= bound || !fitsNameBuffer(name)) break;
+        if (names.size() <= ++count) names.resize(count + 1);
+        names[count] = std::move(name);
+    }
+    return static_cast<int32_t>(count);
+}
+
+// Whether the components of path are those of base followed by those of name.
+bool isChildPath(std::string_view path, std::string_view base, std::string_view name) {
+    auto next = [](std::string_view& rest, std::string_view& part) {
+        while (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+        if (rest.empty()) return false;
+        const size_t end = std::min(rest.find('\\'), rest.size());
+        part = rest.substr(0, end);
+        rest.remove_prefix(end);
+        return true;
+    };
+    std::string_view part, want;
+    for (std::string_view* expected : {&base, &name})
+        while (next(*expected, want))
+            if (!next(path, part) || part != want) return false;
+    return !next(path, part);
+}
+
 uint32_t dwordOf(std::string_view data) {
     uint32_t n = 0;
     for (size_t i = 0; i < 4 && i < data.size(); ++i)
@@ -97,16 +151,18 @@ uint32_t dwordOf(std::string_view data) {
 
 uint32_t ResolveRoot(std::string& keyPath) {
     if (keyPath.find('\\') == std::string::npos) keyPath += '\\';
-    uint32_t root = HKEY_LOCAL_MACHINE;
-    // Every prefix starts with "H": a path that does not is left as it is, without eight tests.
-    if (keyPath[0] != 'H' && keyPath[0] != 'h') return root;
-    for (const auto& p : kRootPrefixes) {
-        if (startsWithNoCase(keyPath, p.prefix)) {
-            keyPath.erase(0, p.prefix.size());
-            root = p.root;
-        }
-    }
+    size_t cut = 0;
+    const uint32_t root = rootPrefix(keyPath, cut);
+    keyPath.erase(0, cut);
     return root;
+}
+
+bool sameKeyPath(std::string a, std::string b) {
+    if (ResolveRoot(a) != ResolveRoot(b)) return false;
+    const auto partsA = keyPathParts(std::string_view(a));
+    const auto partsB = keyPathParts(std::string_view(b));
+    return std::equal(partsA.begin(), partsA.end(), partsB.begin(), partsB.end(),
+                      [](std::string_view x, std::string_view y) { return equalsNoCase(x, y); });
 }
 
 std::string textToBytes(std::string_view text) {
@@ -139,6 +195,14 @@ std::string textToBytes(std::string_view text) {
     return out;
 }
 
+std::string regValueText(RegValue&& v) {
+    if (isStringType(v.type)) {
+        if (!v.data.empty() && v.data.back() == '\0') v.data.pop_back();
+        return std::move(v.data);
+    }
+    return regValueText(static_cast<const RegValue&>(v));
+}
+
 std::string regValueText(const RegValue& v) {
     if (v.type == REG_DWORD) return std::to_string(dwordOf(v.data));
     if (isStringType(v.type)) {
@@ -151,8 +215,8 @@ std::string regValueText(const RegValue& v) {
 }
 
 std::string GetRegValue(Computers& computers, const std::string& machine, uint32_t root,
-                        const std::string& keyPath, const std::string& valueSpec) {
-    Address a = resolveAddress(keyPath, valueSpec);
+                        const std::string& keyPath, const std::string& valueText) {
+    Address a = resolveAddress(keyPath, valueText);
     Connection c = connect(computers, machine, root, a.keyPath);
     if (!c.computer) return {};
     if (!a.namesKey) return std::string(kMissingKey);
@@ -163,13 +227,73 @@ std::string GetRegValue(Computers& computers, const std::string& machine, uint32
     return regValueText(*v);
 }
 
+ListedKey::ListedKey(Computers& computers, std::string machine, std::string keyPath)
+    : computers_(computers), machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
+
+ListedKey::~ListedKey() = default;
+
+void ListedKey::open() {
+    const uint64_t batch = ReadBatch::current();
+    if (opened_ && batch != 0 && batch == batch_) return;
+    opened_ = true;
+    batch_ = batch;
+    key_.reset();  // before the computer it may need
+    Connection c = connect(computers_, machine_, 0, keyPath_);
+    root_ = c.root;
+    path_ = std::move(c.keyPath);
+    computer_ = std::move(c.computer);
+    if (computer_) key_ = computer_->openKey(root_, path_);
+}
+
+int32_t ListedKey::subkeys(std::vector<std::string>& names, size_t bound) {
+    open();
+    return computer_ && key_ ? listSubkeys(*key_, names, bound) : 0;
+}
+
+bool ListedKey::openChild(uint32_t root, std::string_view path, std::string_view name,
+                          std::shared_ptr<Computer>& computer, std::unique_ptr<RegistryKey>& key) {
+    // Where the keys cannot open their subkeys (a Wine file, another host), the rows are opened
+    // from the root without opening this key again at every batch.
+    if (!opensChildren_) return false;
+    open();
+    if (!computer_ || !key_ || root != root_ || !isChildPath(path, path_, name)) return false;
+    if (!key_->openSubkey(name, key)) {
+        opensChildren_ = false;
+        return false;
+    }
+    computer = computer_;
+    return true;
+}
+
 RowKey::RowKey(Computers& computers, std::string machine, std::string keyPath)
     : computers_(computers), machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
+
+RowKey::RowKey(ListedKey& listed, std::string_view name)
+    : computers_(listed.computers_), machine_(listed.machine_), listed_(&listed) {
+    keyPath_.reserve(listed.keyPath_.size() + 1 + name.size());
+    keyPath_ = listed.keyPath_;
+    keyPath_ += '\\';
+    nameAt_ = keyPath_.size();
+    keyPath_ += name;
+}
 
 RowKey::~RowKey() = default;
 
 void RowKey::open() {
     opened_ = true;
+    if (listed_) {
+        // The path holds a "\\": its root prefixes are cut off in place, as ResolveRoot cuts them.
+        size_t cut = 0;
+        const uint32_t root = rootPrefix(keyPath_, cut);
+        pathAt_ = cut;
+        const std::string_view path = std::string_view(keyPath_).substr(cut);
+        if (listed_->openChild(root, path, std::string_view(keyPath_).substr(nameAt_), computer_, key_)) {
+            reachable_ = true;
+            root_ = root;
+            return;
+        }
+    }
+    listed_ = nullptr;  // the path below comes from the connection, not from keyPath_
     Connection c = connect(computers_, machine_, 0, keyPath_);
     reachable_ = c.computer != nullptr;
     root_ = c.root;
@@ -178,51 +302,61 @@ void RowKey::open() {
     computer_ = std::move(c.computer);  // the key may need its computer alive
 }
 
-std::string RowKey::value(const std::string& valueSpec) {
+std::string_view RowKey::path() const {
+    return listed_ ? std::string_view(keyPath_).substr(pathAt_) : std::string_view(path_);
+}
+
+std::string RowKey::value(const std::string& valueText) {
     RegistryKey* key = nullptr;
-    std::string name;
-    if (valueSpec.find('\\') == std::string::npos) {
+    std::string_view name;
+    if (valueText.find('\\') == std::string::npos) {
         if (!opened_) open();
         if (!reachable_) return {};
         key = key_.get();
-        name = valueSpec == "@" ? std::string() : valueSpec;
+        if (valueText != "@") name = valueText;
     } else {
-        // A subkey of the row's key, when the value spec names one below it after its root is taken off
-        // as GetRegValue takes it; anything else by its whole path.
-        if (valueSpec[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
-        Address a = resolveAddress(keyPath_, valueSpec);
-        std::string full = std::move(a.keyPath);
-        const uint32_t root = ResolveRoot(full);
+        // A subkey of the row's key, when the value's text names one below it after its root is
+        // taken off as GetRegValue takes it; anything else by its whole path.
+        if (valueText[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
         if (!opened_) open();
         if (!reachable_) return {};
-        const bool below = root == root_ && (path_.empty() ? !full.empty()
-                                                           : full.size() > path_.size() + 1 &&
-                                                                 full.compare(0, path_.size(), path_) == 0 &&
-                                                                 full[path_.size()] == '\\');
-        if (!below) return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
+        // The rows of a listing are read one after another: they share its buffer.
+        std::string& full = listed_ ? listed_->address_ : address_;
+        std::string_view valueName;
+        resolveAddress(keyPath_, valueText, full, valueName);
+        const uint32_t root = ResolveRoot(full);
+        const std::string_view path = this->path();
+        const bool below = root == root_ && (path.empty() ? !full.empty()
+                                                          : full.size() > path.size() + 1 &&
+                                                                std::string_view(full).starts_with(path) &&
+                                                                full[path.size()] == '\\');
+        if (!below) return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
         if (!key_) return std::string(kMissingKey);  // nothing below a key that is not there
-        const std::string rel = full.substr(path_.empty() ? 0 : path_.size() + 1);
+        const std::string_view rel = std::string_view(full).substr(path.empty() ? 0 : path.size() + 1);
         auto it =
             std::find_if(subkeys_.begin(), subkeys_.end(), [&](const auto& s) { return s.first == rel; });
         if (it == subkeys_.end()) {
             std::unique_ptr<RegistryKey> sub;
-            if (!key_->openSubkey(rel, sub)) return GetRegValue(computers_, machine_, 0, keyPath_, valueSpec);
+            if (!key_->openSubkey(rel, sub)) return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
+            // A row reads a few subkeys (a class: its server, type library, control mark): room
+            // for them at once, not at every doubling.
+            if (subkeys_.empty()) subkeys_.reserve(4);
             subkeys_.emplace_back(rel, std::move(sub));
             it = subkeys_.end() - 1;
         }
         key = it->second.get();
-        name = std::move(a.valueName);
+        name = valueName;
     }
     if (!key) return std::string(kMissingKey);
     auto v = key->value(name);
     if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
-    return regValueText(*v);
+    return regValueText(std::move(*v));
 }
 
 int32_t PutRegValue(Computers& computers, const std::string& machine, uint32_t root,
-                    const std::string& keyPath, const std::string& valueSpec, const std::string& expected,
+                    const std::string& keyPath, const std::string& valueText, const std::string& expected,
                     const std::string& newText) {
-    Address a = resolveAddress(keyPath, valueSpec);
+    Address a = resolveAddress(keyPath, valueText);
     Connection c = connect(computers, machine, root, a.keyPath);
     if (!c.computer) return kErrorPathNotFound;
     if (!a.namesKey) return kErrorFileNotFound;
@@ -233,7 +367,7 @@ int32_t PutRegValue(Computers& computers, const std::string& machine, uint32_t r
     auto current = key->value(a.valueName);
     if (current && !fitsDataBuffer(*current)) return kErrorMoreData;
     const uint32_t type = current ? current->type : REG_SZ;
-    const std::string name = current ? current->name : a.valueName;
+    const std::string name = current ? current->name : std::string(a.valueName);
     const std::string currentText = current ? regValueText(*current) : std::string();
 
     int32_t status;
@@ -283,13 +417,7 @@ int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t r
     if (!c.computer) return 0;
     auto key = c.computer->openKey(c.root, c.keyPath);
     if (!key) return 0;
-    size_t count = 0;
-    for (auto& name : key->firstSubkeyNames(bound)) {
-        if (count >= bound || !fitsNameBuffer(name)) break;
-        if (names.size() <= ++count) names.resize(count + 1);
-        names[count] = std::move(name);
-    }
-    return static_cast<int32_t>(count);
+    return listSubkeys(*key, names, bound);
 }
 
 int32_t EnumRegValues(Computers& computers, const std::string& machine, uint32_t root,

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 
 #include "platform/registry/computers.h"
+#include "platform/registry/read_batch.h"
 #include "platform/registry/registry_test_support.h"
 #include "platform/text/text_helpers.h"
 
@@ -328,6 +330,84 @@ TEST(RowKey, SubkeysOfAHiveKeyReadAsTheirWholePaths) {
         }
     }
     EXPECT_GT(found, 1000u);  // the specs find values, not only markers
+}
+
+// The rows listed under a key and opened from it read as their whole paths read, cell for cell:
+// keys of one hive, of a mount inside another (CurrentControlSet), keys with mounts below them
+// (HKLM, a hive's root), the merged classes, and the same through a read-only computer.
+TEST(ListedKey, RowsReadAsTheirWholePaths) {
+    const std::string bases[] = {"HKLM\\SYSTEM\\ControlSet001\\Services",
+                                 "SYSTEM\\CurrentControlSet\\Services\\",
+                                 "HKLM\\SYSTEM",
+                                 "HKLM",
+                                 "HKCU",
+                                 "HKCU\\Software\\Microsoft",
+                                 "HKCR\\CLSID",
+                                 "HKLM\\SYSTEM\\Nowhere"};
+    const std::string valueTexts[] = {"",
+                                      "ImagePath",
+                                      "Parameters\\ServiceDll",
+                                      "Enum\\Count",
+                                      " Parameters \\",
+                                      "Nowhere\\X",
+                                      "InprocServer32\\",
+                                      "Select\\Current",
+                                      "\\HKLM\\SYSTEM\\Select\\Current"};
+    for (const bool readOnly : {false, true}) {
+        LocalRegistry local{test::testdata("hives/regipy")};
+        Computers& computers = local.computers();
+        computers.setAllReadOnly(readOnly);
+        size_t found = 0;
+        for (const std::string& base : bases) {
+            std::vector<std::string> want(1), names(1);
+            const int count = EnumRegKeys(computers, "", 0, base, want, 60);
+            ListedKey listed(computers, "", base);
+            ASSERT_EQ(listed.subkeys(names, 60), count) << base;
+            names.resize(want.size());
+            EXPECT_EQ(names, want) << base;
+            for (int i = 1; i <= count; ++i) {
+                RowKey row(listed, names[i]);
+                EXPECT_EQ(row.keyPath(), base + "\\" + names[i]);
+                for (const std::string& text : valueTexts) {
+                    const std::string value = GetRegValue(computers, "", 0, row.keyPath(), text);
+                    EXPECT_EQ(row.value(text), value) << base << " | " << names[i] << " | " << text;
+                    found += value != std::string(kMissingKey) && value != "?";
+                }
+            }
+        }
+        EXPECT_GT(found, 200u);  // the cells find values, not only markers
+    }
+}
+
+// A listed key is opened again in each read batch: a hive replaced between two batches is listed
+// and read as it is now, not through the key of the file it replaced.
+TEST(ListedKey, FollowsAHiveReplacedBetweenBatches) {
+    TempTree temp;
+    const std::string folder = temp.copy(test::testdata("hives/regipy"), "hives");
+    LocalRegistry local{folder};
+    Computers& computers = local.computers();
+    const std::string services = "HKLM\\SYSTEM\\ControlSet001\\Services";
+    ListedKey listed(computers, "", services);
+    auto readAll = [&] {
+        ReadBatch batch;
+        std::vector<std::string> names(1);
+        const int count = listed.subkeys(names, 40);
+        std::vector<std::string> cells;
+        for (int i = 1; i <= count; ++i) {
+            RowKey row(listed, names[i]);
+            cells.push_back(names[i] + "=" + row.value("ImagePath"));
+            EXPECT_EQ(cells.back(),
+                      names[i] + "=" + GetRegValue(computers, "", 0, row.keyPath(), "ImagePath"));
+        }
+        return cells;
+    };
+    const auto before = readAll();
+    ASSERT_FALSE(before.empty());
+    std::filesystem::copy_file(test::testdata("hives/aiowinreg-nt4/SYSTEM"), folder + "/SYSTEM",
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto after = readAll();
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after, before);
 }
 
 // Real data: the prefix that Wine's installer wrote two packages into.
