@@ -3,17 +3,101 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "gui/cell_text.h"
 
 namespace qorda {
 
+namespace {
+
+// The characters of a text of simple script (Latin and the like, laid out left to right, one
+// glyph a character) that can show in a cell ending at `room` pixels from the text's start, plus
+// a few for kerning and the cell's margin; the whole text when it is of another script.
+qsizetype visibleLength(const QString& text, const QFontMetricsF& fm, qreal room) {
+    qreal x = 0;
+    constexpr qsizetype kSpare = 3;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x0300 || c < 0x20) return n;  // combining marks, other scripts, controls
+        x += fm.horizontalAdvance(text[i]);
+        if (x > room) return std::min(n, i + 1 + kSpare);
+    }
+    return n;
+}
+
+}  // namespace
+
+bool NulMarkDelegate::paintPlain(QPainter* painter, QStyleOptionViewItem& opt) const {
+    constexpr auto kOwnFeatures = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
+                                  QStyleOptionViewItem::HasDecoration;
+    if (opt.features & kOwnFeatures || opt.state & QStyle::State_Editing ||
+        opt.text.contains(QChar::LineSeparator))
+        return false;
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    painter->save();
+    painter->setClipRect(opt.rect);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    if (!opt.text.isEmpty()) {
+        QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+        painter->setPen(opt.palette.color(
+            group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        // The text as the style lays it out: one line inside the focus frame's margins, centred
+        // as its alignment says; what lies past the cell is not laid out at all.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+        const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        QString text = opt.text;
+        constexpr Qt::Alignment kHorizontal =
+            Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
+        if ((align & kHorizontal) == Qt::AlignLeft && opt.direction == Qt::LeftToRight)
+            text.truncate(visibleLength(text, QFontMetricsF(opt.font), opt.rect.right() - r.left() + 1));
+        QTextOption textOption;
+        textOption.setWrapMode(QTextOption::ManualWrap);
+        textOption.setTextDirection(opt.direction);
+        textOption.setAlignment(align);
+        QTextLayout layout(text, opt.font);
+        layout.setTextOption(textOption);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(r.width());
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        const QRect placed = QStyle::alignedRect(Qt::LayoutDirectionAuto, opt.displayAlignment,
+                                                 layout.boundingRect().size().toSize(), r);
+        layout.draw(painter, QPointF(r.x(), placed.top()));
+    }
+    if (opt.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(opt);
+        focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        QPalette::ColorGroup group =
+            opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        focus.backgroundColor = opt.palette.color(
+            group, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+    }
+    painter->restore();
+    return true;
+}
+
 void NulMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    const QString raw = index.data(kRawTextRole).toString();
-    if (!raw.contains(QChar(u'\0'))) return QStyledItemDelegate::paint(painter, option, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    const QString raw = index.data(kRawTextRole).toString();
+    if (!raw.contains(QChar(u'\0'))) {
+        if (!paintPlain(painter, opt)) QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     const QString shown = opt.text;
     opt.text.clear();
     const QWidget* widget = opt.widget;
