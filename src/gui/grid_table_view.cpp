@@ -5,6 +5,27 @@
 
 namespace qorda {
 
+QSize FixedSizeHeader::sizeHint() const {
+    if (orientation() == Qt::Vertical && minimumWidth() == maximumWidth())
+        return {minimumWidth(), defaultSectionSize()};
+    if (orientation() == Qt::Horizontal && minimumHeight() == maximumHeight())
+        return {defaultSectionSize(), minimumHeight()};
+    return QHeaderView::sizeHint();
+}
+
+GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
+    // As the table's own headers are made.
+    for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* header = new FixedSizeHeader(o, this);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(true);
+        if (o == Qt::Horizontal)
+            setHorizontalHeader(header);
+        else
+            setVerticalHeader(header);
+    }
+}
+
 void GridTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                 const QList<int>& roles) {
     if (!topLeft.isValid() || !bottomRight.isValid() || !isVisible())

@@ -174,6 +174,10 @@ GridView::GridView(KSFormWidget& owner) : owner_(owner) {
     v->setMinimumSectionSize(1);
     v->setHighlightSections(false);
     v->viewport()->installEventFilter(this);
+    // Shown by the window's format, at their fixed sizes: until then the table would measure
+    // their sections' texts for sizes it does not use.
+    h->hide();
+    v->hide();
 }
 
 namespace {
