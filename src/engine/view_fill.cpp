@@ -490,9 +490,9 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
         if (evaluateRow(r, cols, registryView, cache)) {
             ++n;
             rowCells_[1] = std::to_string(n);
-            if (shownKeys_.size() <= static_cast<size_t>(n))
-                shownKeys_.resize(static_cast<size_t>(rowCount_) + 1);
-            shownKeys_[n] = rowKeys_[r];
+            if (shownRows_.size() <= static_cast<size_t>(n))
+                shownRows_.resize(static_cast<size_t>(rowCount_) + 1);
+            shownRows_[n] = r;
             for (int k = 0; k < cols; ++k) grid_.setTextMatrix(n, k, std::exchange(rowCells_[k + 1], {}));
         }
         // Said again only when the figure or the caption changed: reading it back from the

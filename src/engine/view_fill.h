@@ -82,7 +82,11 @@ class ViewFill {
     // The row keys found by the last fill (1..rowCount()) and the key of each shown row number.
     int rowCount() const { return rowCount_; }
     const std::string& rowKey(int i) const { return entry(rowKeys_, i); }
-    const std::string& shownKey(int n) const { return entry(shownKeys_, n); }
+    const std::string& shownKey(int n) const {
+        return n > 0 && static_cast<size_t>(n) < shownRows_.size()
+                   ? rowKey(shownRows_[static_cast<size_t>(n)])
+                   : entry(rowKeys_, -1);
+    }
     // The values of the row being filled, by column-table index (0 is the row key).
     std::vector<std::string>& rowValues() { return rowVals_; }
     int twipsX() const { return twipsX_; }
@@ -154,7 +158,7 @@ class ViewFill {
     int rowsFound_ = 0;  // how many keys the listing found, up to one more than the view holds
     // The key the registry rows were listed under; the rows' keys are opened from it.
     std::optional<ListedKey> listed_;
-    std::vector<std::string> shownKeys_;
+    std::vector<int> shownRows_;  // the row key of each shown row number
     std::vector<std::string> rowVals_ = std::vector<std::string>(kMaxGridCols);
     std::vector<std::string> rowCells_ = std::vector<std::string>(kMaxGridCols + 2);
     int running_ = 0;

@@ -441,7 +441,12 @@ void KSForm::Copy2clip() {
     ui_.setWaitCursor(true);
     const int r0 = std::min(grid_.Row(), grid_.RowSel()), r1 = std::max(grid_.Row(), grid_.RowSel());
     const int c0 = std::min(grid_.Col(), grid_.ColSel()), c1 = std::max(grid_.Col(), grid_.ColSel());
+    // Measured first: a whole view of 9,000 rows is a megabyte, made in one piece, not by doubling.
+    size_t size = 0;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) size += grid_.TextMatrix(r, c).size() + 1;
     std::string text;
+    text.reserve(size + static_cast<size_t>(std::max(r1 - r0 + 1, 0)));
     for (int r = r0; r <= r1; ++r) {
         for (int c = c0; c <= c1; ++c) {
             if (c > c0) text += '\t';

@@ -115,7 +115,9 @@ uint32_t rootPrefix(std::string_view path, size_t& cut) {
 // The subkey names of key into names[1..], as EnumRegKeys hands them out.
 int32_t listSubkeys(RegistryKey& key, std::vector<std::string>& names, size_t bound) {
     size_t count = 0;
-    for (auto& name : key.firstSubkeyNames(bound)) {
+    std::vector<std::string> list = key.firstSubkeyNames(bound);
+    names.reserve(std::min(list.size(), bound) + 1);
+    for (auto& name : list) {
         if (count >= bound || !fitsNameBuffer(name)) break;
         if (names.size() <= ++count) names.resize(count + 1);
         names[count] = std::move(name);
@@ -133,6 +135,10 @@ bool isChildPath(std::string_view path, std::string_view base, std::string_view 
         rest.remove_prefix(end);
         return true;
     };
+    // As the rows of a listing name their keys: the base, one "\\" and the name.
+    if (path.size() == base.size() + 1 + name.size() && path[base.size()] == '\\' && path.starts_with(base) &&
+        path.ends_with(name))
+        return true;
     std::string_view part, want;
     for (std::string_view* expected : {&base, &name})
         while (next(*expected, want))
