@@ -19,6 +19,15 @@ void ProperPath(std::string& path) {
     }
 }
 
+namespace {
+
+// Whether text holds two characters or more (utf8Length(text) > 1), without counting them all.
+bool twoOrMoreChars(std::string_view text) {
+    return utf8PrefixBytes(text, 1) < text.size();
+}
+
+}  // namespace
+
 std::string registeredControlsCaption(const std::string& computer, bool detailed) {
     const std::string suffix = computer.empty() ? "" : " on " + computer;
     return (detailed ? "Registered controls and ActiveX classes" : "Registered controls") + suffix;
@@ -55,17 +64,17 @@ int FillClasses(Grid& grid, Computers& computers, const std::string& computer, b
         RowKey key(listed, c);
         std::string typeLib = key.value("TypeLib\\");
         std::string flag = key.value("Control\\") == "?" ? "Ctl" : "";
-        if (flag.empty() && !(detailed && utf8Length(typeLib) > 1)) continue;
+        if (flag.empty() && !(detailed && twoOrMoreChars(typeLib))) continue;
         // A missing default value or type library shows as an empty cell, not as the layer's marker.
         std::string description = key.value("");
         if (description == kUnreadableValue || description == kMissingKey) description.clear();
         if (typeLib == kUnreadableValue || typeLib == kMissingKey) typeLib.clear();
         std::string file = key.value("InProcServer32\\");
-        if (utf8Length(file) < 2) file.clear();
+        if (!twoOrMoreChars(file)) file.clear();
         if (file.empty()) {
             flag = flag.empty() ? " Svr" : "C S";
             file = key.value("LocalServer32\\");
-            if (utf8Length(file) < 2) file.clear();
+            if (!twoOrMoreChars(file)) file.clear();
         }
         if (file.empty()) continue;
         ++n;

@@ -94,7 +94,7 @@ bool fitsDataBuffer(const RegValue& v) {
     return v.data.size() <= kRegDataLimit;
 }
 bool fitsNameBuffer(std::string_view name) {
-    return utf8Length(name) < kRegNameLimit;
+    return name.size() < kRegNameLimit || utf8Length(name) < kRegNameLimit;  // no more characters than bytes
 }
 
 // The root that ResolveRoot gives a path holding a "\\", and the length of the prefixes it cuts.
