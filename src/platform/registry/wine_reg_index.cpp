@@ -31,6 +31,14 @@ size_t commonPrefix(std::string_view a, std::string_view b) {
         const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
         if (differ) return i + static_cast<size_t>(__builtin_ctz(differ));
     }
+    // The rest as the last sixteen bytes, overlapping those compared.
+    if (i < n && n >= 16) {
+        const size_t at = n - 16;
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        return differ ? at + static_cast<size_t>(__builtin_ctz(differ)) : n;
+    }
 #endif
     for (; i + 8 <= n; i += 8) {
         uint64_t x, y;
@@ -128,15 +136,21 @@ Marks marksOf(std::string_view text, size_t base) {
 #if defined(__SSE2__)
     if (len == 64) {
         const __m128i breaks = _mm_set1_epi8('\n'), brackets = _mm_set1_epi8('['), zero = _mm_setzero_si128();
-        unsigned nul = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + base + 16 * k));
-            m.breaks |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, breaks)))}
-                        << (16 * k);
-            m.brackets |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, brackets)))}
-                          << (16 * k);
-            nul |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        }
+        const char* p = text.data() + base;
+        auto mask = [](__m128i v, __m128i c) {
+            return uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c)))};
+        };
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        m.breaks =
+            mask(v0, breaks) | mask(v1, breaks) << 16 | mask(v2, breaks) << 32 | mask(v3, breaks) << 48;
+        m.brackets = mask(v0, brackets) | mask(v1, brackets) << 16 | mask(v2, brackets) << 32 |
+                     mask(v3, brackets) << 48;
+        const __m128i zeros = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v0, zero), _mm_cmpeq_epi8(v1, zero)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v2, zero), _mm_cmpeq_epi8(v3, zero)));
+        const unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(zeros));
         m.nul = nul != 0;
         return m;
     }
@@ -152,6 +166,58 @@ Marks marksOf(std::string_view text, size_t base) {
 
 char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Where the "]" of a key path (s from its "[", avail bytes) stands, when its names from offset
+// from on are plain: ASCII, backslashes only in the separator "\\\\", no name empty; 0 when
+// they are not. The bytes before from are known to be plain, a name beginning at from when a
+// separator or the "[" stands just before.
+size_t plainPathEnd(const char* s, size_t avail, size_t from) {
+    size_t nameAt = (from == 1 || s[from - 1] == '\\') ? from : 0;  // where the name being read begins
+    size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the separators one by one, the other bytes by their masks.
+    while (i + 17 <= avail) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const unsigned close =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
+        const unsigned bad =
+            static_cast<unsigned>(_mm_movemask_epi8(v)) |
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) |
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        const unsigned stop = close | bad;
+        const unsigned limit = stop ? static_cast<unsigned>(__builtin_ctz(stop)) : 16;
+        unsigned backslashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')))) &
+            ((1u << limit) - 1);
+        size_t next = i + 16;
+        while (backslashes) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(backslashes));
+            const size_t at = i + k;
+            if (at == nameAt || s[at + 1] != '\\') return 0;  // a backslash that is no separator
+            nameAt = at + 2;
+            backslashes &= ~(3u << k);
+            if (k == 15) next = at + 2;  // the separator's second backslash is the next block's first
+        }
+        if (stop) {
+            const size_t end = i + limit;
+            return (close >> limit & 1) && end != nameAt ? end : 0;
+        }
+        i = next;
+    }
+#endif
+    for (;; ++i) {
+        if (i >= avail) return 0;
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == ']') return i == nameAt ? 0 : i;
+        if (c == '\\') {
+            if (i == nameAt || i + 1 >= avail || s[i + 1] != '\\') return 0;
+            nameAt = i + 2;
+            ++i;
+            continue;
+        }
+        if (c >= 0x80 || c == '\n' || c == 0) return 0;
+    }
 }
 
 // The order of two key paths of plain names, each from its "[" (ended by "]", names separated by
@@ -407,8 +473,9 @@ bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
                 while (start > 0 && text[start - 1] != '\n' && isSpace(text[start - 1])) --start;
                 if (start == at || text[start - 1] != '\n') continue;
             }
-            if (continuesData(start)) continue;
-            if (!takeKeyLine(at, pathLen)) return false;
+            // Most key lines follow an empty line, which continues nothing.
+            if ((start < 2 || text[start - 2] != '\n') && continuesData(start)) continue;
+            if (!takeKeyLine(text, at, pathLen)) return false;
             // The lines from here belong to a key; the key line itself continues nothing.
             exactAt_ = start;
             exactContinued_ = false;
@@ -418,8 +485,7 @@ bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
     return true;
 }
 
-bool WineRegIndex::takeKeyLine(size_t at, size_t& pathLen) {
-    const std::string_view text = this->text();
+bool WineRegIndex::takeKeyLine(std::string_view text, size_t at, size_t& pathLen) {
     const char* s = text.data() + at;
     const size_t avail = text.size() - at;
     const char* last = lines_.empty() ? nullptr : text.data() + lines_.back();
@@ -435,28 +501,10 @@ bool WineRegIndex::takeKeyLine(size_t at, size_t& pathLen) {
         // The last line's separator begins just before: this line has a lone backslash.
         if (last[from - 1] == '\\' && last[from] == '\\') return false;
     }
-    // The rest: names of ASCII, backslashes only in the separator "\\\\", no name empty.
-    bool nameStarts = from == 1 || s[from - 1] == '\\';
-    size_t i = from;
-    for (;; ++i) {
-        if (i >= avail) return false;
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == ']') {
-            if (nameStarts) return false;
-            break;
-        }
-        if (c == '\\') {
-            if (nameStarts || i + 1 >= avail || s[i + 1] != '\\') return false;
-            ++i;
-            nameStarts = true;
-            continue;
-        }
-        if (c >= 0x80 || c == '\n' || c == 0) return false;
-        nameStarts = false;
-    }
-    if (last && comparePaths(last, s, from) > 0) return false;
+    const size_t close = plainPathEnd(s, avail, from);
+    if (close == 0 || (last && comparePaths(last, s, from) > 0)) return false;
     lines_.push_back(static_cast<uint32_t>(at));
-    pathLen = i + 1;
+    pathLen = close + 1;
     return true;
 }
 

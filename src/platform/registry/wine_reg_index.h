@@ -110,7 +110,7 @@ class WineRegIndex {
     bool scanKeyLines(size_t afterHeader, size_t firstKey);
     // Takes the key line whose "[" is at at when its names are plain and it comes in order after
     // the last one taken; pathLen is the length of the last one's path, "[" to "]".
-    bool takeKeyLine(size_t at, size_t& pathLen);
+    bool takeKeyLine(std::string_view text, size_t at, size_t& pathLen);
     // Builds the whole tree at open, for any file.
     void scanWhole(size_t afterHeader, size_t firstKey);
     // The name at offset at of the key line lines_[line]: up to its separator or "]".

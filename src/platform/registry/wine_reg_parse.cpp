@@ -1,5 +1,6 @@
 #include "platform/registry/wine_reg_parse.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/registry/wine_reg_escape.h"
@@ -132,10 +133,7 @@ LineCheck checkOf(HexLine h) {
 
 }  // namespace
 
-LineReader::LineReader(std::string_view text) : text_(text) {
-    const void* nul = std::memchr(text_.data(), 0, text_.size());
-    nextNul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text_.data()) : text_.size();
-}
+LineReader::LineReader(std::string_view text) : text_(text) {}
 
 bool LineReader::next(std::string_view& line, bool& hadNul) {
     if (pos_ >= text_.size()) return false;
@@ -146,12 +144,20 @@ bool LineReader::next(std::string_view& line, bool& hadNul) {
     pos_ = nl ? e + 1 : text_.size();
     ++number_;
     cutOff_ = !nl;
-    // NUL bytes are rare: found once for the whole text, and again only past one.
+    // NUL bytes are rare: looked for a stretch of text at a time (a reader of the first lines
+    // does not read the whole text), and again only past one.
+    if (nextNul_ == searched_ && e > searched_) {
+        const size_t to = std::min(text_.size(), std::max(e, searched_ + kNulStretch));
+        const void* nul = std::memchr(text_.data() + searched_, 0, to - searched_);
+        nextNul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text_.data()) : to;
+        searched_ = to;
+    }
     hadNul = nextNul_ < e;
     if (hadNul) {
         line = line.substr(0, nextNul_ - lineStart_);
-        const void* nul = std::memchr(text_.data() + pos_, 0, text_.size() - pos_);
-        nextNul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text_.data()) : text_.size();
+        searched_ = std::max(searched_, pos_);
+        const void* nul = std::memchr(text_.data() + pos_, 0, searched_ - pos_);
+        nextNul_ = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text_.data()) : searched_;
     }
     // Every "\r" at the end goes: the texts kept from lines (the arch, the relative-to line)
     // are written back with a line break, which a kept "\r" would change.

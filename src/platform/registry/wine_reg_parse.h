@@ -46,7 +46,9 @@ class LineReader {
 
   private:
     std::string_view text_;
-    size_t nextNul_ = 0;  // the first NUL at or after pos_, or the text's size
+    static constexpr size_t kNulStretch = 64 * 1024;
+    size_t searched_ = 0;  // NUL bytes were looked for below here
+    size_t nextNul_ = 0;   // the first NUL at or after pos_ below searched_, or searched_
     bool cutOff_ = false;
     size_t lineStart_ = 0;
     size_t pos_ = 0;

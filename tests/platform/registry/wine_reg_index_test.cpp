@@ -132,6 +132,23 @@ TEST(WineRegIndex, KeyLinesAreTakenAsTheParserTakesThem) {
     for (const std::string& c : cases) expectSameAsParsed(kHead + c, c);
 }
 
+TEST(WineRegIndex, NamesAreCheckedWhereverTheyStandInALongLine) {
+    // What makes a name not plain, at every place in a path longer than the checks' steps of
+    // sixteen bytes, in a line of its own or after one it shares its start with.
+    const std::string faults[] = {"\\\\", "\\", "\\\\\\", "\\\\]", "\xc3\xa9", "]", "\\x41"};
+    for (int at = 1; at < 40; ++at) {
+        for (const std::string& fault : faults) {
+            const std::string path =
+                std::string(static_cast<size_t>(at), 'a') + fault + "bcdefghijklmnopqrstuvw";
+            for (const std::string& before :
+                 {std::string(), "[" + std::string(static_cast<size_t>(at), 'a') + "] 0\n"}) {
+                const std::string c = before + "[" + path + "] 0\n@=\"v\"\n[z] 0\n";
+                expectSameAsParsed(kHead + c, c);
+            }
+        }
+    }
+}
+
 TEST(WineRegIndex, ALookupMakesOnlyTheKeysOnItsWay) {
     std::string text = kHead;
     for (int i = 0; i < 2000; ++i) text += "[Big\\\\Key" + hex(i) + "] 0\n\"Value\"=dword:" + hex(i) + "\n\n";
