@@ -1,5 +1,7 @@
 #include "platform/registry/store_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/files/file_replacement.h"
@@ -14,9 +16,13 @@ namespace {
 // replaces (through a link, the file the link names); opening the file again removes it.
 void clearStaleSaves(const std::string& path) {
     std::string real = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        real = resolved;
-        std::free(resolved);
+    // Only a link to the file needs resolving (realpath reads every component of the path).
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            real = resolved;
+            std::free(resolved);
+        }
     }
     removeStaleReplacements(real);
 }

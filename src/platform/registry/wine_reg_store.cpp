@@ -55,12 +55,12 @@ uint64_t nowTicks() {
     return static_cast<uint64_t>(since1970 / 100) + 116444736000000000ULL;
 }
 
+// The folder that holds file (through a link, the link's own folder: the prefix is where the
+// file is named). wineserverRunning knows a folder by its device and inode, which stat finds
+// through any link on the way, so the path needs no resolving.
 std::string folderOf(const std::string& file) {
-    std::filesystem::path dir = std::filesystem::path(file).parent_path();
-    if (dir.empty()) dir = ".";
-    std::error_code ec;
-    const std::filesystem::path canon = std::filesystem::canonical(dir, ec);
-    return ec ? dir.string() : canon.string();
+    const std::filesystem::path dir = std::filesystem::path(file).parent_path();
+    return dir.empty() ? "." : dir.string();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool wineserverRunning(const std::string& folder) {
     return !debian.empty() && lockHeld(debian + server);
 }
 
-WineRegStore::WineRegStore(std::string path) : path_(std::move(path)) {
+WineRegStore::WineRegStore(std::string path) : path_(std::move(path)), folder_(folderOf(path_)) {
     load();
 }
 
@@ -122,6 +122,7 @@ void WineRegStore::load() {
     ++generation_;
     index_ = winereg::WineRegIndex();
     parsed_.reset();
+    surroundings_.reset();
     rootParts_.clear();
     readable_ = false;
     std::string why;
@@ -233,8 +234,15 @@ std::string WineRegStore::writeRefusal(bool everyLine) const {
         if (problems.size() > 1) why += " (and " + std::to_string(problems.size() - 1) + " more lines)";
         return why + "; changes are refused, since saving would drop what could not be read";
     }
+    // A write (everyLine) looks at the file's surroundings again; what the store says of itself
+    // in between is what was seen last, so that telling it costs no file-system calls.
+    if (everyLine || !surroundings_) surroundings_ = surroundingsRefusal();
+    return *surroundings_;
+}
+
+std::string WineRegStore::surroundingsRefusal() const {
     if (!mayReplaceFile(path_)) return path_ + " is read-only";
-    if (wineserverRunning(folderOf(path_)))
+    if (wineserverRunning(folder_))
         return path_ +
                " belongs to a Wine prefix whose wineserver is running: close the Wine programs of this "
                "prefix first (or stop it with wineserver -k); until then changes are refused, since "

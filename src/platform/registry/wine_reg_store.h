@@ -13,7 +13,9 @@
 // (status 5) while a wineserver runs for the prefix, since it would overwrite the file when it
 // exits, and when the file holds lines that could not be read, since saving would drop them.
 // Before a write every line is read; until then the problems named are those of the lines read
-// (wine_reg_index.h), and a problem found in a key's lines is named from then on.
+// (wine_reg_index.h), and a problem found in a key's lines is named from then on. Whether the file
+// may be written and whether a wineserver runs are looked at again by every write and by
+// writable(); problem() says what was seen last (from the file's first reading on).
 #pragma once
 
 #include <cstdint>
@@ -71,13 +73,18 @@ class WineRegStore : public RegistryStore {
     winereg::KeyId followLink(winereg::KeyId link, int& hops);
     RegValue toRegValue(const winereg::Value& v) const;
     // Why a write would be refused now; "" when it would not. everyLine: reads every line of the
-    // file first (a write does), else names only the problems of the lines read so far.
+    // file first and looks at its surroundings again (a write does), else names only the problems
+    // of the lines read so far and the surroundings as last seen.
     std::string writeRefusal(bool everyLine) const;
+    // Why the file's surroundings refuse a write: the file or its folder read-only, a wineserver
+    // running for the prefix; "" when they do not.
+    std::string surroundingsRefusal() const;
     // Writes tree to disk and indexes it; on failure re-reads the file so that memory matches it
     // again.
     int save(winereg::Tree& tree);
 
     std::string path_;
+    std::string folder_;  // the Wine prefix, for wineserverRunning
     FileStamp stamp_;
     uint32_t generation_ = 0;
     bool readable_ = false;
@@ -87,6 +94,8 @@ class WineRegStore : public RegistryStore {
     mutable std::optional<winereg::ParseResult> parsed_;
     mutable size_t idsGiven_ = 0;  // the index's keys whose ids the tree has
     mutable bool treeAgrees_ = false;
+    // What surroundingsRefusal said last, since the file was read; looked at again by every write.
+    mutable std::optional<std::string> surroundings_;
     std::vector<std::u16string> rootParts_;  // where the file's keys sit in Wine's namespace
 };
 
