@@ -42,6 +42,18 @@ class RegistryKey {
         if (names.size() > limit) names.resize(limit);
         return names;
     }
+    // firstSubkeyNames, and where the key can, into listed what opens each of them again through
+    // openListed (one per name, in the same order; left empty otherwise).
+    virtual std::vector<std::string> listSubkeys(size_t limit, std::vector<uint64_t>& listed) {
+        listed.clear();
+        return firstSubkeyNames(limit);
+    }
+    // The subkey name by what listSubkeys gave for it into found (null when there is none);
+    // false when that no longer names it or the key cannot tell (openSubkey then).
+    virtual bool openListed(uint64_t listed, std::string_view name, std::unique_ptr<RegistryKey>& found) {
+        (void)listed, (void)name, (void)found;
+        return false;
+    }
     virtual std::vector<RegValue> values() = 0;
     // One value by name, letter case ignored ("" is the default value); nothing when absent.
     virtual std::optional<RegValue> value(std::string_view name) = 0;

@@ -78,6 +78,20 @@ class RegistryStore {
         if (names.size() > limit) names.resize(limit);
         return names;
     }
+    // firstSubkeyNames, and where the store has them at hand, the key of each name into handles
+    // (one per name, in the same order; left empty otherwise), for listedSubkey.
+    virtual std::vector<std::string> listSubkeys(KeyHandle key, size_t limit,
+                                                 std::vector<KeyHandle>& handles) {
+        handles.clear();
+        return firstSubkeyNames(key, limit);
+    }
+    // The subkey name of key by the handle a listing of key gave for it, as openSubkey would find
+    // it: false when the handle no longer names that subkey of key (the file was read again since),
+    // or when the store cannot tell; openSubkey then.
+    virtual bool listedSubkey(KeyHandle key, KeyHandle listed, std::string_view name, KeyHandle& found) {
+        (void)key, (void)listed, (void)name, (void)found;
+        return false;
+    }
     virtual std::vector<RegValue> values(KeyHandle key) = 0;
     // One value by name, letter case ignored; nothing when the key has no such value.
     virtual std::optional<RegValue> value(KeyHandle key, std::string_view name) = 0;
