@@ -124,7 +124,7 @@ bool HiveReader::binOf(uint32_t off, uint32_t& start, uint32_t& end, std::string
     return fail(why, "offset " + hexOffset(off) + " is in no hive bin");
 }
 
-bool HiveReader::cell(uint32_t off, Bytes& data, std::string& why) {
+bool HiveReader::readCell(uint32_t off, Bytes& data, std::string& why) {
     if (off % 8 != 0 || off >= base_.binsDataSize || base_.binsDataSize - off < 8)
         return fail(why, "the cell offset " + hexOffset(off) + " is outside the hive data");
     uint32_t binStart = 0, binEnd = 0;
@@ -151,14 +151,12 @@ bool HiveReader::cell(uint32_t off, Bytes& data, std::string& why) {
             return fail(why, "the cell at " + hexOffset(off) + " runs over the hive bin header at " +
                                  hexOffset(p) + " (the hive bins overlap)");
     data = Bytes(at + 4, len - 4);
+    cells_[(off / 8) % cells_.size()] = {off, data};
     return true;
 }
 
-bool HiveReader::record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why) {
-    if (!cell(off, data, why)) return false;
-    if (data.size() < fixedSize || !hasSignature(data.data(), sig))
-        return fail(why, std::string("the cell at ") + hexOffset(off) + " is not a \"" + sig + "\" record");
-    return true;
+bool HiveReader::notRecord(uint32_t off, const char (&sig)[3], std::string& why) {
+    return fail(why, std::string("the cell at ") + hexOffset(off) + " is not a \"" + sig + "\" record");
 }
 
 bool HiveReader::isKey(uint32_t off, std::string& why) {
@@ -247,7 +245,9 @@ bool HiveReader::subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::
             return false;
         }
     }
-    list = &subkeys_.emplace(key, SubkeyList{std::move(found)}).first->second.cells;
+    SubkeyList& entry = subkeys_[key];
+    entry.cells = std::move(found);
+    list = &entry.cells;
     return true;
 }
 
@@ -295,16 +295,16 @@ bool HiveReader::subkeyName(uint32_t key, uint32_t child, StoredName& name, std:
     return nameOfKey(child, nk, name, why);
 }
 
-template <class EntryAt>
-Lookup HiveReader::halve(uint32_t key, size_t count, EntryAt entryAt, std::u16string_view upcasedName,
-                         uint32_t& found, size_t& at, std::string& why) {
+template <class NameAt>
+Lookup HiveReader::halve(size_t count, NameAt nameAt, std::u16string_view upcasedName, uint32_t& found,
+                         size_t& at, std::string& why) {
     // Windows keeps subkey lists sorted by upper-cased name and searches them by halves.
     size_t lo = 0, hi = count;
     while (lo < hi) {
         const size_t mid = lo + (hi - lo) / 2;
         StoredName name;
-        const uint32_t child = entryAt(mid);
-        if (!subkeyName(key, child, name, why)) return Lookup::Damaged;
+        uint32_t child = 0;
+        if (!nameAt(mid, child, name, why)) return Lookup::Damaged;
         const int c = compareUpcased(name, upcasedName);
         if (c == 0) {
             found = child;
@@ -335,8 +335,11 @@ Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uin
         }
         if (!leaf.index) {
             size_t at = 0;
-            return halve(
-                key, leaf.count, [&](size_t i) { return leaf.entry(i); }, upcasedName, found, at, why);
+            auto nameAt = [&](size_t i, uint32_t& child, StoredName& name, std::string& why) {
+                child = leaf.entry(i);
+                return subkeyName(key, child, name, why);
+            };
+            return halve(leaf.count, nameAt, upcasedName, found, at, why);
         }
         const std::vector<uint32_t>* list = nullptr;
         if (!subkeys(key, list, why)) return Lookup::Damaged;
@@ -358,9 +361,22 @@ Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uin
             return Lookup::Found;
         }
     }
+    // The names met while halving are kept: every search of a list starts with the same entries,
+    // and searches for neighbours share most of their way.
+    if (entry.probes.empty()) entry.probes.resize(std::min(list.size(), kProbesKept));
+    auto nameAt = [&](size_t i, uint32_t& child, StoredName& name, std::string& why) {
+        child = list[i];
+        Probe& p = entry.probes[i % entry.probes.size()];
+        if (p.index == i) {
+            name = p.name;
+            return true;
+        }
+        if (!subkeyName(key, child, name, why)) return false;
+        p = {i, name};
+        return true;
+    };
     size_t at = 0;
-    const Lookup outcome = halve(
-        key, list.size(), [&](size_t i) { return list[i]; }, upcasedName, found, at, why);
+    const Lookup outcome = halve(list.size(), nameAt, upcasedName, found, at, why);
     if (outcome == Lookup::Found) entry.lastFound = at;
     return outcome;
 }

@@ -7,6 +7,7 @@
 // apart; a damaged part comes with the reason, in words, and spoils only the read that met it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,18 +71,29 @@ class HiveReader {
                      StoredName* name = nullptr);
 
     // The data of the cell in use at off (a cell offset), checked as above.
-    bool cell(uint32_t off, Bytes& data, std::string& why);
+    bool cell(uint32_t off, Bytes& data, std::string& why) {
+        const CachedCell& cached = cells_[(off / 8) % cells_.size()];
+        if (cached.off != off) return readCell(off, data, why);
+        data = cached.data;
+        return true;
+    }
 
   private:
     HiveReader(Bytes file, const BaseBlock& base) : file_(file), base_(base) {}
     bool binOf(uint32_t off, uint32_t& start, uint32_t& end, std::string& why);
-    bool record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why);
+    bool readCell(uint32_t off, Bytes& data, std::string& why);
+    bool record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why) {
+        if (!cell(off, data, why)) return false;
+        return (data.size() >= fixedSize && hasSignature(data.data(), sig)) || notRecord(off, sig, why);
+    }
+    bool notRecord(uint32_t off, const char (&sig)[3], std::string& why);
     // The name in the key record nk (read from the cell at key).
     bool nameOfKey(uint32_t key, Bytes nk, StoredName& name, std::string& why);
-    // Halves count entries of key's subkey list (entryAt(i): the i-th cell); at: where found.
-    template <class EntryAt>
-    Lookup halve(uint32_t key, size_t count, EntryAt entryAt, std::u16string_view upcasedName,
-                 uint32_t& found, size_t& at, std::string& why);
+    // Halves a subkey list of count entries, whose i-th cell and name nameAt(i, cell, name, why)
+    // reads; at: where found.
+    template <class NameAt>
+    Lookup halve(size_t count, NameAt nameAt, std::u16string_view upcasedName, uint32_t& found, size_t& at,
+                 std::string& why);
     // A subkey list's cell, checked: its kind and where its entries lie.
     struct ListCell {
         const unsigned char* entries = nullptr;
@@ -99,6 +111,18 @@ class HiveReader {
     // The hive bin of each page met so far: its start and end (cell offsets); end 0 when not yet
     // looked for, 1 when the page is in no bin. Filled as pages are met.
     std::vector<std::pair<uint32_t, uint32_t>> bins_;
+    // The cells read last, each in slot (offset / 8 % size), as checked then: a view reads a key's
+    // record again for each of its subkeys and values it looks up.
+    struct CachedCell {
+        uint64_t off = UINT64_MAX;  // no cell offset
+        Bytes data;
+    };
+    std::array<CachedCell, 16> cells_;
+    struct Probe {
+        size_t index = SIZE_MAX;
+        StoredName name;
+    };
+    static constexpr size_t kProbesKept = 4096;
     struct SubkeyList {
         std::vector<uint32_t> cells;
         // Every name read, and each sorts after the one before it (as Windows keeps them): a
@@ -106,6 +130,8 @@ class HiveReader {
         // a view opens the subkeys it listed in their order. Checked at a whole listing.
         bool sorted = false;
         size_t lastFound = SIZE_MAX;
+        // Names read while halving, each in slot (entry % size), checked as they were read.
+        std::vector<Probe> probes;
     };
     std::unordered_map<uint32_t, SubkeyList> subkeys_;
     // The value names of the key whose values were last looked up, in list order.

@@ -1,12 +1,17 @@
 #include "platform/registry/regf/names.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/registry/regf/upcase_table.h"
 #include "platform/text/utf16.h"
 
 namespace qorda::regf {
 namespace {
+
+char16_t upcaseAscii(unsigned char c) {
+    return static_cast<char16_t>(c - (static_cast<unsigned>(c - 'a') < 26u ? 32 : 0));
+}
 
 char16_t upcaseFromTable(char16_t unit) {
     const UpcasePair* end = kUpcasePairs + kUpcasePairCount;
@@ -22,14 +27,16 @@ char16_t upcaseBeyondAscii(char16_t unit) {
 }
 
 std::string toUtf8(const StoredName& name) {
-    if (!name.compressed)
-        return utf16leToUtf8(
-            std::string_view(reinterpret_cast<const char*>(name.bytes.data()), name.bytes.size()));
-    std::string out(reinterpret_cast<const char*>(name.bytes.data()), name.bytes.size());
-    const auto ascii = [](unsigned char c) { return c < 0x80; };
-    if (std::all_of(name.bytes.begin(), name.bytes.end(), ascii)) return out;
-    out.clear();
-    for (unsigned char c : name.bytes) appendUtf8(out, c);
+    const auto* b = name.bytes.data();
+    const size_t n = name.bytes.size();
+    if (!name.compressed) return utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(b), n));
+    // Latin-1: ASCII, as most names are, is its own UTF-8.
+    size_t ascii = 0;
+    while (ascii < n && b[ascii] < 0x80) ++ascii;
+    std::string out(reinterpret_cast<const char*>(b), ascii);
+    if (ascii == n) return out;
+    out.reserve(ascii + 2 * (n - ascii));
+    for (size_t i = ascii; i < n; ++i) appendUtf8(out, b[i]);
     return out;
 }
 
@@ -41,10 +48,17 @@ std::u16string upcasedUnits(std::string_view utf8) {
 
 void upcasedUnits(std::string_view utf8, std::u16string& out) {
     out.resize(utf8.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    char16_t* units = out.data();
+    // ASCII, as most names are, eight bytes at a time.
     size_t i = 0;
-    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
-        out[i] = upcase(static_cast<unsigned char>(utf8[i]));
-    if (i == utf8.size()) return;  // ASCII, as most names are
+    for (uint64_t word = 0; i + 8 <= utf8.size(); i += 8) {
+        std::memcpy(&word, in + i, 8);
+        if (word & 0x8080808080808080u) break;
+        for (size_t k = i; k < i + 8; ++k) units[k] = upcaseAscii(in[k]);
+    }
+    for (; i < utf8.size() && in[i] < 0x80; ++i) units[i] = upcaseAscii(in[i]);
+    if (i == utf8.size()) return;
     const std::string le = utf8ToUtf16le(utf8);
     out.assign(le.size() / 2, u'\0');
     for (size_t k = 0; k < out.size(); ++k)
@@ -52,20 +66,34 @@ void upcasedUnits(std::string_view utf8, std::u16string& out) {
                                               (static_cast<unsigned char>(le[2 * k + 1]) << 8)));
 }
 
-bool equalsUpcased(const StoredName& name, std::u16string_view upcased) {
-    if (name.units() != upcased.size()) return false;
-    for (size_t i = 0; i < upcased.size(); ++i)
-        if (upcase(name.unit(i)) != upcased[i]) return false;
-    return true;
+namespace {
+
+// <0, 0, >0 as the first units of name sort before, with or after upcased. A unit equal to the
+// upper-cased one needs no upper-casing: upper-casing maps its results onto themselves.
+template <class UnitAt>
+int compareUnits(UnitAt unitAt, size_t common, const char16_t* upcased) {
+    for (size_t i = 0; i < common; ++i) {
+        char16_t a = unitAt(i);
+        if (a == upcased[i]) continue;
+        a = upcase(a);
+        if (a != upcased[i]) return a < upcased[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int comparePrefix(const StoredName& name, size_t common, std::u16string_view upcased) {
+    const unsigned char* b = name.bytes.data();
+    if (name.compressed)
+        return compareUnits([b](size_t i) -> char16_t { return b[i]; }, common, upcased.data());
+    return compareUnits([b](size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); },
+                        common, upcased.data());
 }
 
 int compareUpcased(const StoredName& name, std::u16string_view upcased) {
     const size_t n = name.units();
-    const size_t common = std::min(n, upcased.size());
-    for (size_t i = 0; i < common; ++i) {
-        const char16_t a = upcase(name.unit(i));
-        if (a != upcased[i]) return a < upcased[i] ? -1 : 1;
-    }
+    if (const int c = comparePrefix(name, std::min(n, upcased.size()), upcased)) return c;
     return n < upcased.size() ? -1 : (n > upcased.size() ? 1 : 0);
 }
 

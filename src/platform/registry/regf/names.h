@@ -36,7 +36,11 @@ void upcasedUnits(std::string_view utf8, std::u16string& out);
 // <0, 0, >0 as the stored name sorts before, with, or after the upper-cased units.
 int compareUpcased(const StoredName& name, std::u16string_view upcased);
 int compareUpcased(const StoredName& a, const StoredName& b);
-bool equalsUpcased(const StoredName& name, std::u16string_view upcased);
+// <0, 0, >0 as the first common units of name sort before, with or after those of upcased.
+int comparePrefix(const StoredName& name, size_t common, std::u16string_view upcased);
+inline bool equalsUpcased(const StoredName& name, std::u16string_view upcased) {
+    return name.units() == upcased.size() && comparePrefix(name, upcased.size(), upcased) == 0;
+}
 // The hash an "lh" subkey list keeps for each name.
 uint32_t nameHash(std::u16string_view upcased);
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "platform/registry/regf/hive_builder.h"
 #include "platform/registry/regf/hive_dump_compare.h"
 #include "platform/registry/regf/mapped_file.h"
+#include "platform/text/utf16.h"
 #include "support/run_process.h"
 #include "support/temp_tree.h"
 #include "support/test_paths.h"
@@ -42,6 +44,49 @@ TEST(HiveReader, ReadsEveryHiveAsLibhivexDoes) {
         auto reader = HiveReader::open(file.bytes(), why);
         ASSERT_TRUE(reader) << rel << ": " << why;
         expectSameAsLibhivex(*reader, path, rel);
+    }
+}
+
+// Names compare unit by unit after upper-casing, in both stored forms; a unit that equals the
+// upper-cased one is taken as it is, which holds only because upper-casing maps its results onto
+// themselves (checked over every unit).
+TEST(HiveNames, CompareAsWindowsUpperCases) {
+    size_t notFixed = 0;
+    for (uint32_t u = 0; u < 0x10000; ++u) {
+        const char16_t up = upcase(static_cast<char16_t>(u));
+        notFixed += upcase(up) != up;
+    }
+    EXPECT_EQ(notFixed, 0u);
+    struct Case {
+        std::string stored;  // Latin-1 bytes, or UTF-8 to store as UTF-16
+        bool compressed;
+        std::string sought;  // UTF-8, upper-cased before comparing
+        int sign;
+    };
+    const Case cases[] = {
+        {"abc", true, "ABC", 0},
+        {"\xE9t\xE9", true, "ÉTÉ", 0},
+        {"\xB5", true, "µ", 0},
+        {"\xFF", true, "Ÿ", 0},
+        {"ab", true, "ABC", -1},
+        {"abd", true, "abc", 1},
+        {"[", true, "z", 1},
+        {"_", true, "a", 1},
+        {"ünïcode", false, "ÜNÏCODE", 0},
+        {"日本", false, "日本", 0},
+        {"ı", false, "I", 1},
+        {"Größe", false, "GRÖSSE", 1},
+        {"k1000", false, "K1000", 0},
+        {"K1000", false, "K10000", -1},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.compressed ? c.stored : utf8ToUtf16le(c.stored);
+        const StoredName name{Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
+                              c.compressed};
+        const std::u16string sought = upcasedUnits(c.sought);
+        const int got = compareUpcased(name, sought);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.stored << " / " << c.sought;
+        EXPECT_EQ(equalsUpcased(name, sought), c.sign == 0) << c.stored << " / " << c.sought;
     }
 }
 
@@ -171,6 +216,8 @@ TEST(HiveReader, DamageGivesErrorsWithReasons) {
          "says it is at"},
         {"list count beyond its cell", [&](std::string& b) { b[at(leaf) + 3] = '\x7f'; },
          "holds more entries than fit in its cell"},
+        {"no subkey list where the key counts subkeys",
+         [&](std::string& b) { patch32(b, at(many) + kNkSubkeyList, kNoCell); }, "outside the hive data"},
         {"index root lists itself",
          [&](std::string& b) { patch32(b, at(indexRoot) + kListEntries, indexRoot); }, "nest too deeply"},
         {"subkey of another key", [&](std::string& b) { patch32(b, at(leaf) + kListEntries, alpha); },
@@ -275,6 +322,73 @@ TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
                     }
                 }
             }
+        }
+    }
+}
+
+// A list longer than the names a reader keeps while halving: lookups in a scrambled order, of names
+// there and not there, find what a reader with no history finds, in order and with two entries
+// swapped (where halving misses some names).
+TEST(HiveReader, LookupsInALongListFindWhatAFreshReaderFinds) {
+    constexpr int kKeys = 10000;
+    BuildKey root{"ROOT", {}, {}};
+    BuildKey big{"Big", {}, {}};
+    char name[16];
+    for (int i = 0; i < kKeys; ++i) {
+        std::snprintf(name, sizeof name, "N%05d", i);
+        big.subkeys.push_back({name, {}, {}});
+    }
+    root.subkeys = {big};
+    std::string sorted = buildHive(root), swapped = sorted;
+    {
+        OpenedBytes h(sorted);
+        ASSERT_TRUE(h.reader) << h.why;
+        Bytes nk, index;
+        ASSERT_TRUE(h.reader->cell(child(*h.reader, h.reader->root(), "Big"), nk, h.why));
+        ASSERT_TRUE(h.reader->cell(le32(nk.data() + kNkSubkeyList), index, h.why));
+        const uint32_t leaf = le32(index.data() + kListEntries + 4 * 3);  // a leaf in the middle
+        const size_t at = kBaseBlockSize + leaf + 4 + kListEntries;
+        for (size_t i = 0; i < 8; ++i) std::swap(swapped[at + 8 * 5 + i], swapped[at + 8 * 200 + i]);
+    }
+    for (const std::string* bytes : {&sorted, &swapped}) {
+        SCOPED_TRACE(bytes == &sorted ? "sorted" : "swapped");
+        OpenedBytes h(*bytes);
+        ASSERT_TRUE(h.reader) << h.why;
+        const uint32_t key = child(*h.reader, h.reader->root(), "Big");
+        size_t found = 0, checked = 0;
+        for (int n = 0; n < 2 * kKeys; ++n) {
+            const int i = static_cast<int>((n * 7919LL) % (2 * kKeys));
+            std::snprintf(name, sizeof name, i % 2 ? "N%05d_" : "n%05d", i / 2);  // "_": not there
+            const std::u16string sought = upcasedUnits(name);
+            uint32_t cell = 0;
+            std::string why;
+            const Lookup got = h.reader->findSubkey(key, sought, cell, why);
+            ASSERT_NE(got, Lookup::Damaged) << name << ": " << why;
+            if (got == Lookup::Found) {
+                ++found;
+                StoredName stored;
+                ASSERT_TRUE(h.reader->keyName(cell, stored, why));
+                EXPECT_TRUE(equalsUpcased(stored, sought)) << name;
+            }
+            if (bytes == &sorted) {
+                EXPECT_EQ(got == Lookup::Found, i % 2 == 0) << name;
+            } else if (n % 37 == 0 || (i / 2 >= 1100 && i / 2 < 1400)) {
+                OpenedBytes fresh(*bytes);
+                uint32_t freshCell = 0;
+                const uint32_t freshKey = child(*fresh.reader, fresh.reader->root(), "Big");
+                EXPECT_EQ(fresh.reader->findSubkey(freshKey, sought, freshCell, why), got) << name;
+                if (got == Lookup::Found) {
+                    EXPECT_EQ(freshCell, cell) << name;
+                }
+                ++checked;
+            }
+        }
+        // The swap hides some names from halving.
+        if (bytes == &sorted) {
+            EXPECT_EQ(found, size_t{kKeys});
+        } else {
+            EXPECT_LT(found, size_t{kKeys});
+            EXPECT_GT(checked, 300u);
         }
     }
 }
