@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "gui/plug_view_widget.h"
@@ -46,11 +47,22 @@ int main(int argc, char** argv) {
         argument += argv[i];
     }
 
+    // The local registry is read while the windows are made: the main window's load reads it
+    // first, and nothing before needs it. A read-only start opens it read-only then.
+    std::future<qorda::Computers> computers;
+    if (!readOnly) {
+        computers = std::async(std::launch::async, [] {
+            qorda::Computers c;
+            c.named("");
+            return c;
+        });
+    }
     qorda::QtUiHost host;
     qorda::PlugViewWidget main(host);
-    main.plug().context().computers().setAllReadOnly(readOnly);
+    if (readOnly) main.plug().context().computers().setAllReadOnly(true);
     main.splash().showSplash();
     QCoreApplication::processEvents();
+    if (computers.valid()) main.plug().context().computers() = computers.get();
     const int status = main.start(argument);
     if (status >= 0) return status;
     return QApplication::exec();
