@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 
+#include "gui/deferred_plugins.h"
 #include "gui/plug_view_widget.h"
 #include "gui/qt_ui_host.h"
 #include "platform/registry/computers.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
             return c;
         });
     }
+    // Image format plugins load when a picture first needs one, after the first paint.
+    qorda::DeferredPlugins plugins;
     qorda::QtUiHost host;
     qorda::PlugViewWidget main(host);
     if (readOnly) main.plug().context().computers().setAllReadOnly(true);
@@ -64,6 +67,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     if (computers.valid()) main.plug().context().computers() = computers.get();
     const int status = main.start(argument);
+    plugins.restore();
     if (status >= 0) return status;
     return QApplication::exec();
 }
