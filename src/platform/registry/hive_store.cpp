@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -336,21 +337,52 @@ std::vector<std::string> HiveStore::subkeyNames(KeyHandle key) {
 }
 
 std::vector<std::string> HiveStore::firstSubkeyNames(KeyHandle key, size_t limit) {
+    std::vector<KeyHandle> handles;
+    return listSubkeys(key, limit, handles);
+}
+
+std::vector<std::string> HiveStore::listSubkeys(KeyHandle key, size_t limit,
+                                                std::vector<KeyHandle>& handles) {
     replayIfPending();
+    handles.clear();
     std::vector<std::string> names;
     uint32_t cell = 0;
     if (!cellOf(key, cell)) return names;
     std::vector<regf::StoredName> stored;
+    std::vector<size_t> at;
     std::vector<std::string> damaged;
     std::string why;
-    if (!reader_->subkeyNames(cell, stored, damaged, why, limit)) {
+    if (!reader_->subkeyNames(cell, stored, damaged, why, limit, &at)) {
         noteDamage(key, why);
         return names;
     }
     for (const std::string& d : damaged) noteDamage(key, d);
     names.reserve(stored.size());
     for (const regf::StoredName& name : stored) names.push_back(regf::toUtf8(name));
+    // Each subkey's place in the list and its cell: listedSubkey checks both.
+    const std::vector<uint32_t>* list = nullptr;
+    if (!reader_->subkeys(cell, list, why)) return names;
+    handles.reserve(at.size());
+    for (size_t i : at) handles.push_back(static_cast<KeyHandle>(i) << 32 | (*list)[i]);
     return names;
+}
+
+bool HiveStore::listedSubkey(KeyHandle key, KeyHandle listed, std::string_view name, KeyHandle& found) {
+    replayIfPending();
+    uint32_t cell = 0;
+    regf::StoredName stored;
+    const auto child = static_cast<uint32_t>(listed);
+    if (!cellOf(key, cell) || !reader_->listedInOrder(cell, listed >> 32, child, stored)) return false;
+    // A name as the listing gave it, in plain ASCII as stored, needs no upper-casing to compare.
+    const bool same = stored.compressed && stored.bytes.size() == name.size() &&
+                      std::memcmp(stored.bytes.data(), name.data(), name.size()) == 0 &&
+                      std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!same) {
+        regf::upcasedUnits(name, upcased_);
+        if (!regf::equalsUpcased(stored, upcased_)) return false;
+    }
+    found = child + kHandleBase;
+    return true;
 }
 
 std::optional<RegValue> HiveStore::readValue(uint32_t value, KeyHandle key, const regf::StoredName* known) {

@@ -66,6 +66,11 @@ class HiveStore final : public RegistryStore {
     bool openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) override;
     std::vector<std::string> subkeyNames(KeyHandle key) override;
     std::vector<std::string> firstSubkeyNames(KeyHandle key, size_t limit) override;
+    // A listed subkey's handle holds its place in the list and its cell; it opens the subkey
+    // without a lookup while the whole list is known to be in order (a lookup then finds it there).
+    std::vector<std::string> listSubkeys(KeyHandle key, size_t limit,
+                                         std::vector<KeyHandle>& handles) override;
+    bool listedSubkey(KeyHandle key, KeyHandle listed, std::string_view name, KeyHandle& found) override;
     std::vector<RegValue> values(KeyHandle key) override;
     std::optional<RegValue> value(KeyHandle key, std::string_view name) override;
 

@@ -445,6 +445,73 @@ TEST(HiveStore, DamagedKeysSayWhatIsWrong) {
     EXPECT_EQ(readFile(hive), bytes);
 }
 
+// A listed subkey opens by the handle its listing gave exactly as openSubkey finds it by name, and
+// only while the whole list is known to be in order: not after a listing of too small a part, not
+// in a list out of order, not by a handle of another entry or after the file was read again.
+TEST(HiveStore, ListedSubkeysOpenAsTheirNamesDo) {
+    regf::BuildKey root{"ROOT", {}, {}};
+    regf::BuildKey many{"Many", {}, {}};
+    for (const char* name : {"Alpha", "beta", "Gamma", "\xc3\xa9t\xc3\xa9", "\xc3\x83\xc2\xa9",
+                             "\xe6\x97\xa5\xe6\x9c\xac", "_z"})
+        many.subkeys.push_back({name, {}, {}});
+    root.subkeys = {many};
+    TempTree dir;
+    const std::string sorted = regf::buildHive(root);
+    std::string swapped = sorted;
+    {
+        // Many's first two list entries change places.
+        std::string why;
+        auto reader = regf::HiveReader::open(
+            regf::Bytes(reinterpret_cast<const unsigned char*>(sorted.data()), sorted.size()), why);
+        ASSERT_TRUE(reader) << why;
+        uint32_t many = 0;
+        ASSERT_EQ(reader->findSubkey(reader->root(), u"MANY", many, why), regf::Lookup::Found);
+        regf::Bytes nk;
+        ASSERT_TRUE(reader->cell(many, nk, why));
+        const size_t at =
+            regf::kBaseBlockSize + regf::le32(nk.data() + regf::kNkSubkeyList) + 4 + regf::kListEntries;
+        std::swap_ranges(swapped.begin() + at, swapped.begin() + at + 8, swapped.begin() + at + 8);
+    }
+    struct Case {
+        const std::string* bytes;
+        size_t limit;
+        bool opensByHandle;
+    };
+    for (const Case& c : {Case{&sorted, SIZE_MAX, true}, Case{&sorted, 4, true}, Case{&sorted, 3, false},
+                          Case{&swapped, SIZE_MAX, false}}) {
+        SCOPED_TRACE((c.bytes == &sorted ? "sorted, limit " : "swapped, limit ") + std::to_string(c.limit));
+        const std::string path = dir.file("SOFTWARE", *c.bytes);
+        HiveStore store(path);
+        const auto key = store.openKey("Many");
+        ASSERT_TRUE(key);
+        std::vector<KeyHandle> handles;
+        const auto names = store.listSubkeys(*key, c.limit, handles);
+        ASSERT_EQ(handles.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::optional<KeyHandle> byName;
+            ASSERT_TRUE(store.openSubkey(*key, names[i], byName));
+            KeyHandle found = 0;
+            const bool opened = store.listedSubkey(*key, handles[i], names[i], found);
+            EXPECT_EQ(opened, c.opensByHandle) << names[i];
+            if (opened) {
+                EXPECT_EQ(std::optional<KeyHandle>(found), byName) << names[i];
+                EXPECT_TRUE(store.listedSubkey(*key, handles[i], toUpperAscii(names[i]), found));
+                EXPECT_FALSE(store.listedSubkey(*key, handles[i], names[(i + 1) % names.size()], found));
+                EXPECT_FALSE(store.listedSubkey(*key, handles[(i + 1) % names.size()], names[i], found));
+            }
+        }
+    }
+    // The file read again: what an old listing handed out opens nothing, or the same subkey.
+    HiveStore store(dir.file("SOFTWARE", sorted));
+    const auto key = store.openKey("Many");
+    std::vector<KeyHandle> handles;
+    const auto names = store.listSubkeys(*key, SIZE_MAX, handles);
+    writeFile(dir.path("SOFTWARE"), swapped);
+    store.refresh();
+    KeyHandle found = 0;
+    EXPECT_FALSE(store.listedSubkey(*key, handles[0], names[0], found));
+}
+
 // libhivex refuses a hive whose key has more than 70,000 subkeys; ours lists them, finds each one,
 // and reads a value of 1 MB from its big-data segments.
 TEST(HiveStore, ReadsHivesBeyondLibhivexLimits) {

@@ -252,8 +252,9 @@ bool HiveReader::subkeys(uint32_t key, const std::vector<uint32_t>*& list, std::
 }
 
 bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
-                             std::string& why, size_t limit) {
+                             std::string& why, size_t limit, std::vector<size_t>* at) {
     names.clear();
+    if (at) at->clear();
     const std::vector<uint32_t>* list = nullptr;
     if (!subkeys(key, list, why)) return false;
     names.reserve(std::min(limit, list->size()));
@@ -268,6 +269,7 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
         }
         if (sorted && !names.empty() && compareUpcased(names.back(), name) >= 0) sorted = false;
         names.push_back(name);
+        if (at) at->push_back(i);
     }
     // The order of a rest no longer than the part listed is checked too: that costs no more than
     // the listing did, and the lookups that follow may then take the entry after the last one
@@ -282,6 +284,13 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
     }
     if (i == list->size()) subkeys_[key].sorted = sorted;
     return true;
+}
+
+bool HiveReader::listedInOrder(uint32_t key, size_t at, uint32_t child, StoredName& name) {
+    const auto it = subkeys_.find(key);
+    std::string why;
+    return it != subkeys_.end() && it->second.sorted && at < it->second.cells.size() &&
+           it->second.cells[at] == child && subkeyName(key, child, name, why);
 }
 
 bool HiveReader::subkeyName(uint32_t key, uint32_t child, StoredName& name, std::string& why) {

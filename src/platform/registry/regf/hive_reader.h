@@ -53,9 +53,13 @@ class HiveReader {
     // The name of one of them, checked to be a subkey of key.
     bool subkeyName(uint32_t key, uint32_t child, StoredName& name, std::string& why);
     // The names of the first limit of them, in list order; one that cannot be read is left out and
-    // its reason added to damaged. False (with why) when the list itself cannot be read.
+    // its reason added to damaged. False (with why) when the list itself cannot be read. at, when
+    // given, gets the place in the list of each name.
     bool subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
-                     std::string& why, size_t limit = SIZE_MAX);
+                     std::string& why, size_t limit = SIZE_MAX, std::vector<size_t>* at = nullptr);
+    // True when child is the entry at place at of key's subkey list and the whole list was listed
+    // and found in order, so that a lookup of its name finds it there; its name then.
+    bool listedInOrder(uint32_t key, size_t at, uint32_t child, StoredName& name);
     Lookup findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
 
     // The cell offsets of the key's values, in stored order.
