@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/registry/regf/upcase_table.h"
 #include "platform/text/utf16.h"
 
@@ -50,13 +54,32 @@ void upcasedUnits(std::string_view utf8, std::u16string& out) {
     out.resize(utf8.size());
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     char16_t* units = out.data();
-    // ASCII, as most names are, eight bytes at a time.
+    // ASCII, as most names are, sixteen bytes at a time (the last ones through a copy).
     size_t i = 0;
-    for (uint64_t word = 0; i + 8 <= utf8.size(); i += 8) {
-        std::memcpy(&word, in + i, 8);
-        if (word & 0x8080808080808080u) break;
-        for (size_t k = i; k < i + 8; ++k) units[k] = upcaseAscii(in[k]);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), afterZ = _mm_set1_epi8('z' + 1),
+                  beforeA = _mm_set1_epi8('a' - 1);
+    auto sixteen = [&](const unsigned char* from, char16_t* to) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (_mm_movemask_epi8(v)) return false;  // not ASCII
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(v, beforeA), _mm_cmplt_epi8(v, afterZ));
+        v = _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(32)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
+        return true;
+    };
+    for (; i + 16 <= utf8.size(); i += 16)
+        if (!sixteen(in + i, units + i)) break;
+    if (i + 16 > utf8.size() && i < utf8.size()) {
+        unsigned char tail[16] = {};
+        char16_t done[16];
+        std::memcpy(tail, in + i, utf8.size() - i);
+        if (sixteen(tail, done)) {
+            std::memcpy(units + i, done, 2 * (utf8.size() - i));
+            i = utf8.size();
+        }
     }
+#endif
     for (; i < utf8.size() && in[i] < 0x80; ++i) units[i] = upcaseAscii(in[i]);
     if (i == utf8.size()) return;
     const std::string le = utf8ToUtf16le(utf8);
@@ -85,6 +108,25 @@ int compareUnits(UnitAt unitAt, size_t common, const char16_t* upcased) {
 
 int comparePrefix(const StoredName& name, size_t common, std::u16string_view upcased) {
     const unsigned char* b = name.bytes.data();
+    size_t same = 0;
+#if defined(__SSE2__)
+    // Stored bytes that equal the units sought, sixteen at a time: the rest from the first that
+    // differs.
+    if (name.compressed) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; same + 16 <= common; same += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + same));
+            const auto* u = reinterpret_cast<const __m128i*>(upcased.data() + same);
+            const __m128i eq =
+                _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(v, zero), _mm_loadu_si128(u)),
+                              _mm_cmpeq_epi16(_mm_unpackhi_epi8(v, zero), _mm_loadu_si128(u + 1)));
+            if (_mm_movemask_epi8(eq) != 0xFFFF) break;
+        }
+    }
+#endif
+    b += name.compressed ? same : 2 * same;
+    common -= same;
+    upcased.remove_prefix(same);
     if (name.compressed)
         return compareUnits([b](size_t i) -> char16_t { return b[i]; }, common, upcased.data());
     return compareUnits([b](size_t i) { return static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8)); },

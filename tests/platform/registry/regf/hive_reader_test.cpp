@@ -77,6 +77,15 @@ TEST(HiveNames, CompareAsWindowsUpperCases) {
         {"ı", false, "I", 1},
         {"Größe", false, "GRÖSSE", 1},
         {"k1000", false, "K1000", 0},
+        // Sixteen units and more, the letters' neighbours among them: "`" and "{" stay as they are.
+        {"`az{@AZ[_~ 0123456789abcdefXYZ", true, "`AZ{@az[_~ 0123456789ABCDEFxyz", 0},
+        {"`az{@AZ[_~ 0123456789abcdefXYZ", true, "@AZ[@az[_~ 0123456789ABCDEFxyz", 1},
+        {"abcdefghijklmnop\xE9", true, "ABCDEFGHIJKLMNOPÉ", 0},
+        {"\xE9"
+         "abcdefghijklmnopq",
+         true, "Éabcdefghijklmnopq", 0},
+        {"ABCDEFGHIJKLMNOPQ", true, "abcdefghijklmnopr", -1},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", false, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 0},
         {"K1000", false, "K10000", -1},
     };
     for (const Case& c : cases) {
