@@ -61,7 +61,7 @@ int FillClasses(Grid& grid, Computers& computers, const std::string& computer, b
     for (int i = 1; i <= keys; ++i) {
         std::string& c = classes[i];
         // The class's key, opened once for the default values of it and of its subkeys.
-        RowKey key(listed, c);
+        RowKey key(listed, c, static_cast<size_t>(i));
         std::string typeLib = key.value("TypeLib\\");
         std::string flag = key.value("Control\\") == "?" ? "Ctl" : "";
         if (flag.empty() && !(detailed && twoOrMoreChars(typeLib))) continue;

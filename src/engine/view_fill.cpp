@@ -437,7 +437,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
     if (!registryView) cache.reset();  // the file summaries of a path view's row
     // The row's key, found at its first cell and kept for the others.
     std::optional<RowKey> row;
-    if (registryView) row.emplace(*listed_, rowKeys_[r]);
+    if (registryView) row.emplace(*listed_, rowKeys_[r], static_cast<size_t>(r));
     bool rejected = false;
     for (int k = 0; k < cols && !rejected; ++k) {
         const int c = colMap_[k];

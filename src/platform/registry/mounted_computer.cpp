@@ -47,6 +47,17 @@ class MountedKey : public RegistryKey {
         if (store_ && mountNames_.empty()) return store_->firstSubkeyNames(handle_, limit);
         return RegistryKey::firstSubkeyNames(limit);
     }
+    std::vector<std::string> listSubkeys(size_t limit, std::vector<uint64_t>& listed) override {
+        if (store_ && mountNames_.empty()) return store_->listSubkeys(handle_, limit, listed);
+        return RegistryKey::listSubkeys(limit, listed);
+    }
+    bool openListed(uint64_t listed, std::string_view name, std::unique_ptr<RegistryKey>& found) override {
+        if (!store_ || !mountNames_.empty()) return false;
+        RegistryStore::KeyHandle handle = 0;
+        if (!store_->listedSubkey(handle_, listed, name, handle)) return false;
+        found = std::make_unique<MountedKey>(store_, handle, std::vector<std::string>{});
+        return true;
+    }
     std::vector<RegValue> values() override {
         return store_ ? store_->values(handle_) : std::vector<RegValue>{};
     }

@@ -17,6 +17,15 @@ class ReadOnlyKey : public RegistryKey {
     std::vector<std::string> firstSubkeyNames(size_t limit) override {
         return inner_->firstSubkeyNames(limit);
     }
+    std::vector<std::string> listSubkeys(size_t limit, std::vector<uint64_t>& listed) override {
+        return inner_->listSubkeys(limit, listed);
+    }
+    bool openListed(uint64_t listed, std::string_view name, std::unique_ptr<RegistryKey>& found) override {
+        std::unique_ptr<RegistryKey> inner;
+        if (!inner_->openListed(listed, name, inner)) return false;
+        found = inner ? std::make_unique<ReadOnlyKey>(std::move(inner)) : nullptr;
+        return true;
+    }
     std::vector<RegValue> values() override { return inner_->values(); }
     std::optional<RegValue> value(std::string_view name) override { return inner_->value(name); }
     bool writable() override { return false; }

@@ -113,9 +113,12 @@ uint32_t rootPrefix(std::string_view path, size_t& cut) {
 }
 
 // The subkey names of key into names[1..], as EnumRegKeys hands them out.
-int32_t listSubkeys(RegistryKey& key, std::vector<std::string>& names, size_t bound) {
+// With listed, what opens each name again too (see RegistryKey::listSubkeys).
+int32_t copySubkeyNames(RegistryKey& key, std::vector<std::string>& names, size_t bound,
+                        std::vector<uint64_t>* listed = nullptr) {
     size_t count = 0;
-    std::vector<std::string> list = key.firstSubkeyNames(bound);
+    std::vector<std::string> list = listed ? key.listSubkeys(bound, *listed) : key.firstSubkeyNames(bound);
+    if (listed && listed->size() != list.size()) listed->clear();
     names.reserve(std::min(list.size(), bound) + 1);
     for (auto& name : list) {
         if (count >= bound || !fitsNameBuffer(name)) break;
@@ -253,16 +256,22 @@ void ListedKey::open() {
 
 int32_t ListedKey::subkeys(std::vector<std::string>& names, size_t bound) {
     open();
-    return computer_ && key_ ? listSubkeys(*key_, names, bound) : 0;
+    listedKeys_.clear();
+    return computer_ && key_ ? copySubkeyNames(*key_, names, bound, &listedKeys_) : 0;
 }
 
-bool ListedKey::openChild(uint32_t root, std::string_view path, std::string_view name,
+bool ListedKey::openChild(uint32_t root, std::string_view path, std::string_view name, size_t position,
                           std::shared_ptr<Computer>& computer, std::unique_ptr<RegistryKey>& key) {
     // Where the keys cannot open their subkeys (a Wine file, another host), the rows are opened
     // from the root without opening this key again at every batch.
     if (!opensChildren_) return false;
     open();
     if (!computer_ || !key_ || root != root_ || !isChildPath(path, path_, name)) return false;
+    if (position > 0 && position <= listedKeys_.size() &&
+        key_->openListed(listedKeys_[position - 1], name, key)) {
+        computer = computer_;
+        return true;
+    }
     if (!key_->openSubkey(name, key)) {
         opensChildren_ = false;
         return false;
@@ -274,8 +283,8 @@ bool ListedKey::openChild(uint32_t root, std::string_view path, std::string_view
 RowKey::RowKey(Computers& computers, std::string machine, std::string keyPath)
     : computers_(computers), machine_(std::move(machine)), keyPath_(std::move(keyPath)) {}
 
-RowKey::RowKey(ListedKey& listed, std::string_view name)
-    : computers_(listed.computers_), machine_(listed.machine_), listed_(&listed) {
+RowKey::RowKey(ListedKey& listed, std::string_view name, size_t position)
+    : computers_(listed.computers_), machine_(listed.machine_), listed_(&listed), position_(position) {
     keyPath_.reserve(listed.keyPath_.size() + 1 + name.size());
     keyPath_ = listed.keyPath_;
     keyPath_ += '\\';
@@ -293,7 +302,8 @@ void RowKey::open() {
         const uint32_t root = rootPrefix(keyPath_, cut);
         pathAt_ = cut;
         const std::string_view path = std::string_view(keyPath_).substr(cut);
-        if (listed_->openChild(root, path, std::string_view(keyPath_).substr(nameAt_), computer_, key_)) {
+        if (listed_->openChild(root, path, std::string_view(keyPath_).substr(nameAt_), position_, computer_,
+                               key_)) {
             reachable_ = true;
             root_ = root;
             return;
@@ -423,7 +433,7 @@ int32_t EnumRegKeys(Computers& computers, const std::string& machine, uint32_t r
     if (!c.computer) return 0;
     auto key = c.computer->openKey(c.root, c.keyPath);
     if (!key) return 0;
-    return listSubkeys(*key, names, bound);
+    return copySubkeyNames(*key, names, bound);
 }
 
 int32_t EnumRegValues(Computers& computers, const std::string& machine, uint32_t root,

@@ -72,7 +72,7 @@ class ListedKey {
     // The row key's computer and key; false when the row's path is not the child name below
     // this key's path (a root prefix that only the longer path completes), or when this key's
     // keys cannot open their subkeys themselves.
-    bool openChild(uint32_t root, std::string_view path, std::string_view name,
+    bool openChild(uint32_t root, std::string_view path, std::string_view name, size_t position,
                    std::shared_ptr<Computer>& computer, std::unique_ptr<RegistryKey>& key);
 
     Computers& computers_;
@@ -85,6 +85,8 @@ class ListedKey {
     uint32_t root_ = 0;
     std::string path_;  // the key's path below its root
     std::unique_ptr<RegistryKey> key_;
+    // What opens each name of the last listing again (RegistryKey::listSubkeys), where the key has it.
+    std::vector<uint64_t> listedKeys_;
     std::string address_;  // the rows' buffer for the key paths their cells name
 };
 
@@ -96,8 +98,9 @@ class ListedKey {
 class RowKey {
   public:
     RowKey(Computers& computers, std::string machine, std::string keyPath);
-    // The subkey name of listed, whose path is listed's path, "\\" and name.
-    RowKey(ListedKey& listed, std::string_view name);
+    // The subkey name of listed, whose path is listed's path, "\\" and name; position, when not 0,
+    // is where the name stands in listed's last listing (1 for the first), which may open it at once.
+    RowKey(ListedKey& listed, std::string_view name, size_t position = 0);
     ~RowKey();
     RowKey(const RowKey&) = delete;
     RowKey& operator=(const RowKey&) = delete;
@@ -110,6 +113,7 @@ class RowKey {
     std::string machine_;
     std::string keyPath_;
     ListedKey* listed_ = nullptr;  // while the key is opened from it
+    size_t position_ = 0;          // where the name stands in listed_'s listing, 0 when not known
     size_t nameAt_ = 0;            // where the name below listed_ starts in keyPath_
     size_t pathAt_ = 0;            // where the path below the root starts in keyPath_, opened from listed_
     void open();

@@ -366,11 +366,13 @@ TEST(ListedKey, RowsReadAsTheirWholePaths) {
             names.resize(want.size());
             EXPECT_EQ(names, want) << base;
             for (int i = 1; i <= count; ++i) {
-                RowKey row(listed, names[i]);
+                // By name alone, and by its place in the listing.
+                RowKey row(listed, names[i]), placed(listed, names[i], static_cast<size_t>(i));
                 EXPECT_EQ(row.keyPath(), base + "\\" + names[i]);
                 for (const std::string& text : valueTexts) {
                     const std::string value = GetRegValue(computers, "", 0, row.keyPath(), text);
                     EXPECT_EQ(row.value(text), value) << base << " | " << names[i] << " | " << text;
+                    EXPECT_EQ(placed.value(text), value) << base << " | " << names[i] << " | " << text;
                     found += value != std::string(kMissingKey) && value != "?";
                 }
             }
@@ -380,7 +382,8 @@ TEST(ListedKey, RowsReadAsTheirWholePaths) {
 }
 
 // A listed key is opened again in each read batch: a hive replaced between two batches is listed
-// and read as it is now, not through the key of the file it replaced.
+// and read as it is now, not through the key of the file it replaced, and rows opened by their
+// place in a listing of the old file are found by their names in the new one.
 TEST(ListedKey, FollowsAHiveReplacedBetweenBatches) {
     TempTree temp;
     const std::string folder = temp.copy(test::testdata("hives/regipy"), "hives");
@@ -388,24 +391,25 @@ TEST(ListedKey, FollowsAHiveReplacedBetweenBatches) {
     Computers& computers = local.computers();
     const std::string services = "HKLM\\SYSTEM\\ControlSet001\\Services";
     ListedKey listed(computers, "", services);
-    auto readAll = [&] {
+    std::vector<std::string> names(1);
+    auto readAll = [&](bool list) {
         ReadBatch batch;
-        std::vector<std::string> names(1);
-        const int count = listed.subkeys(names, 40);
+        const int count = list ? listed.subkeys(names, 40) : static_cast<int>(names.size()) - 1;
         std::vector<std::string> cells;
         for (int i = 1; i <= count; ++i) {
-            RowKey row(listed, names[i]);
+            RowKey row(listed, names[i], static_cast<size_t>(i));
             cells.push_back(names[i] + "=" + row.value("ImagePath"));
             EXPECT_EQ(cells.back(),
                       names[i] + "=" + GetRegValue(computers, "", 0, row.keyPath(), "ImagePath"));
         }
         return cells;
     };
-    const auto before = readAll();
+    const auto before = readAll(true);
     ASSERT_FALSE(before.empty());
     std::filesystem::copy_file(test::testdata("hives/aiowinreg-nt4/SYSTEM"), folder + "/SYSTEM",
                                std::filesystem::copy_options::overwrite_existing);
-    const auto after = readAll();
+    readAll(false);  // the old listing's names, each checked against its whole path in the new file
+    const auto after = readAll(true);
     ASSERT_FALSE(after.empty());
     EXPECT_NE(after, before);
 }
