@@ -4,31 +4,10 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
-#include <algorithm>
 
 #include "gui/cell_text.h"
 
 namespace qorda {
-
-namespace {
-
-// The characters of a text of simple script (Latin and the like, laid out left to right, one
-// glyph a character) that can show in a cell ending at `room` pixels from the text's start, plus
-// a few for kerning and the cell's margin; the whole text when it is of another script.
-qsizetype visibleLength(const QString& text, const QFontMetricsF& fm, qreal room) {
-    qreal x = 0;
-    constexpr qsizetype kSpare = 3;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x0300 || c < 0x20) return n;  // combining marks, other scripts, controls
-        x += fm.horizontalAdvance(text[i]);
-        if (x > room) return std::min(n, i + 1 + kSpare);
-    }
-    return n;
-}
-
-}  // namespace
 
 bool NulMarkDelegate::paintPlain(QPainter* painter, QStyleOptionViewItem& opt) const {
     constexpr auto kOwnFeatures = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator |
@@ -48,20 +27,15 @@ bool NulMarkDelegate::paintPlain(QPainter* painter, QStyleOptionViewItem& opt) c
         painter->setPen(opt.palette.color(
             group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         // The text as the style lays it out: one line inside the focus frame's margins, centred
-        // as its alignment says; what lies past the cell is not laid out at all.
+        // as its alignment says.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
         const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
-        QString text = opt.text;
-        constexpr Qt::Alignment kHorizontal =
-            Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
-        if ((align & kHorizontal) == Qt::AlignLeft && opt.direction == Qt::LeftToRight)
-            text.truncate(visibleLength(text, QFontMetricsF(opt.font), opt.rect.right() - r.left() + 1));
         QTextOption textOption;
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(opt.direction);
         textOption.setAlignment(align);
-        QTextLayout layout(text, opt.font);
+        QTextLayout layout(opt.text, opt.font);
         layout.setTextOption(textOption);
         layout.beginLayout();
         QTextLine line = layout.createLine();

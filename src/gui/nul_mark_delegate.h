@@ -1,7 +1,7 @@
 // Draws the grid's cells as the standard delegate does, except that the marks standing for NUL
 // characters are drawn dimmed, so that the strings of a multi-string value read as separate.
-// A plain cell is drawn with one layout of the part of its text that shows, where the style
-// would lay its whole text out three times (to size it, to place it and to draw it).
+// A plain cell is drawn with one layout of its text, where the style would lay it out three
+// times (to size it, to place it and to draw it).
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -19,7 +19,7 @@ class NulMarkDelegate : public QStyledItemDelegate {
 
   private:
     // Draws a cell of one line of text without a check box or an icon as the style would, with
-    // one layout of the part of its text that shows; false for any other cell.
+    // one layout of its text; false for any other cell.
     bool paintPlain(QPainter* painter, QStyleOptionViewItem& opt) const;
 };
 

@@ -1,5 +1,5 @@
-// The grid draws a plain cell with one layout of the part of its text that shows: every case of
-// the table must come out pixel for pixel as the style draws it with the whole text.
+// The grid draws a plain cell with one layout of its text: every case of the table must come out
+// pixel for pixel as the style draws it.
 #include <QImage>
 #include <QPainter>
 #include <QStandardItemModel>
