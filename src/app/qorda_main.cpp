@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <string>
 
 #include "gui/deferred_plugins.h"
@@ -48,24 +47,13 @@ int main(int argc, char** argv) {
         argument += argv[i];
     }
 
-    // The local registry is read while the windows are made: the main window's load reads it
-    // first, and nothing before needs it. A read-only start opens it read-only then.
-    std::future<qorda::Computers> computers;
-    if (!readOnly) {
-        computers = std::async(std::launch::async, [] {
-            qorda::Computers c;
-            c.named("");
-            return c;
-        });
-    }
     // Image format plugins load when a picture first needs one, after the first paint.
     qorda::DeferredPlugins plugins;
     qorda::QtUiHost host;
     qorda::PlugViewWidget main(host);
-    if (readOnly) main.plug().context().computers().setAllReadOnly(true);
+    main.plug().context().computers().setAllReadOnly(readOnly);
     main.splash().showSplash();
     QCoreApplication::processEvents();
-    if (computers.valid()) main.plug().context().computers() = computers.get();
     const int status = main.start(argument);
     plugins.restore();
     if (status >= 0) return status;
