@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "platform/registry/wine_reg_escape.h"
 #include "platform/registry/wine_reg_parse.h"
@@ -163,6 +166,40 @@ Marks marksOf(std::string_view text, size_t base) {
     }
     return m;
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The marks of four blocks of 64 bytes at once, where the processor has AVX2 (most do): the
+// scan's first step then costs half the instructions.
+constexpr bool kWideMarks = true;
+
+__attribute__((target("avx2"))) void wideMarksOf(const char* p, Marks (&m)[4]) {
+    const __m256i breaks = _mm256_set1_epi8('\n'), brackets = _mm256_set1_epi8('['),
+                  zero = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * k));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * k + 32));
+        m[k].breaks = uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, breaks)))} |
+                      uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, breaks)))}
+                          << 32;
+        m[k].brackets =
+            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, brackets)))} |
+            uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, brackets)))} << 32;
+        const __m256i zeros = _mm256_or_si256(_mm256_cmpeq_epi8(lo, zero), _mm256_cmpeq_epi8(hi, zero));
+        m[k].nul = !_mm256_testz_si256(zeros, zeros);
+    }
+}
+
+bool haveWideMarks() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#else
+constexpr bool kWideMarks = false;
+void wideMarksOf(const char*, Marks (&)[4]) {}
+bool haveWideMarks() {
+    return false;
+}
+#endif
 
 char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -460,9 +497,7 @@ bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
     // A key line is a "[" after nothing but blanks at the start of a line that continues no hex
     // data. The text is looked at 64 bytes at a time, for its line breaks and "[".
     uint64_t afterBreak = 1;  // whether the byte before the block ends a line (firstKey starts one)
-    for (size_t base = firstKey; base < n; base += 64) {
-        const Marks m = marksOf(text, base);
-        if (m.nul) return false;
+    auto takeBlock = [&](size_t base, const Marks& m) {
         const uint64_t lineStarts = (m.breaks << 1) | afterBreak;
         afterBreak = m.breaks >> 63;
         for (uint64_t b = m.brackets; b; b &= b - 1) {
@@ -481,6 +516,20 @@ bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
             exactContinued_ = false;
             exactInKey_ = true;
         }
+        return true;
+    };
+    const bool wide = kWideMarks && haveWideMarks();
+    for (size_t base = firstKey; base < n;) {
+        Marks m[4];
+        size_t blocks = 1;
+        if (wide && n - base >= 256) {
+            wideMarksOf(text.data() + base, m);
+            blocks = 4;
+        } else {
+            m[0] = marksOf(text, base);
+        }
+        for (size_t k = 0; k < blocks; ++k, base += 64)
+            if (m[k].nul || !takeBlock(base, m[k])) return false;
     }
     return true;
 }
@@ -492,6 +541,40 @@ bool WineRegIndex::takeKeyLine(std::string_view text, size_t at, size_t& pathLen
     // Files come sorted, so a key line mostly begins as the one before: what both share was
     // looked at already.
     size_t from = 1;
+#if defined(__SSE2__)
+    // Most paths are short: both taken 32 bytes at once, and whatever this line's names hold past
+    // where the two differ checked by masks. What it cannot settle is left to the steps below.
+    if (last && pathLen <= 32 && avail >= 32 && size_t(text.data() + text.size() - last) >= 32) {
+        auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        auto bits = [](__m128i lo, __m128i hi) {
+            return static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi))
+                                                                      << 16;
+        };
+        const __m128i a0 = load(s), a1 = load(s + 16), b0 = load(last), b1 = load(last + 16);
+        const uint32_t differ = ~bits(_mm_cmpeq_epi8(a0, b0), _mm_cmpeq_epi8(a1, b1)) &
+                                static_cast<uint32_t>((uint64_t{1} << pathLen) - 1);
+        if (!differ) {  // the same path again
+            lines_.push_back(static_cast<uint32_t>(at));
+            return true;
+        }
+        const unsigned d = static_cast<unsigned>(__builtin_ctz(differ));
+        const __m128i close = _mm_set1_epi8(']'), backslash = _mm_set1_epi8('\\'), nl = _mm_set1_epi8('\n');
+        const uint32_t closes = bits(_mm_cmpeq_epi8(a0, close), _mm_cmpeq_epi8(a1, close)) & (~0u << d);
+        const uint32_t odd = bits(a0, a1) |
+                             bits(_mm_cmpeq_epi8(a0, backslash), _mm_cmpeq_epi8(a1, backslash)) |
+                             bits(_mm_cmpeq_epi8(a0, nl), _mm_cmpeq_epi8(a1, nl));
+        if (closes && !(last[d - 1] == '\\' && last[d] == '\\')) {
+            const unsigned end = static_cast<unsigned>(__builtin_ctz(closes));
+            const bool plain = !(odd & ((1u << end) - 1) & (~0u << d)) && !(end == d && s[d - 1] == '\\');
+            if (plain) {
+                if (comparePaths(last, s, d) > 0) return false;
+                lines_.push_back(static_cast<uint32_t>(at));
+                pathLen = end + 1;
+                return true;
+            }
+        }
+    }
+#endif
     if (last) {
         from = commonPrefix(std::string_view(s, std::min(avail, pathLen)), std::string_view(last, pathLen));
         if (from == pathLen) {  // the same path again
