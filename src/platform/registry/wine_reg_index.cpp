@@ -596,6 +596,17 @@ std::string_view WineRegIndex::nameInLine(uint32_t line, uint32_t at) const {
     // Bounded by the text, should the file have been cut short meanwhile (it then reads zeros).
     const size_t from = std::min(size_t{lines_[line]} + at, text.size());
     size_t end = from;
+#if defined(__SSE2__)
+    while (end + 16 <= text.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + end));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8(']'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(stops)))
+            return text.substr(from, end + static_cast<size_t>(__builtin_ctz(m)) - from);
+        end += 16;
+    }
+#endif
     while (end < text.size() && text[end] != '\\' && text[end] != ']' && text[end] != '\n' && text[end] != 0)
         ++end;
     return text.substr(from, end - from);
@@ -674,10 +685,19 @@ void WineRegIndex::listSubkeys(KeyId id) {
 
 KeyId WineRegIndex::findInLines(KeyId parent, std::u16string_view name) {
     const IndexedKey p = keys_[parent];
+    if (p.lastFound != kNoKey && compareNames(this->name(p.lastFound), name) == 0) return p.lastFound;
+    // The names in the lines are ASCII: a name of ASCII is compared as it stands, any other made
+    // UTF-16 for compareNames (which may fold a letter outside ASCII onto one inside).
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+    if (ascii) {
+        asciiProbe_.resize(name.size());
+        for (size_t i = 0; i < name.size(); ++i) asciiProbe_[i] = static_cast<char>(name[i]);
+    }
     auto order = [&](uint32_t line) {
-        const std::string_view ascii = nameInLine(line, p.childAt);
-        probe_.resize(ascii.size());
-        widenAscii(ascii, probe_.data());
+        const std::string_view inLine = nameInLine(line, p.childAt);
+        if (ascii) return compareAscii(inLine, asciiProbe_);
+        probe_.resize(inLine.size());
+        widenAscii(inLine, probe_.data());
         return compareNames(probe_, name);
     };
     uint32_t a = p.ownEnd, b = p.lineEnd;
@@ -696,11 +716,11 @@ KeyId WineRegIndex::findInLines(KeyId parent, std::u16string_view name) {
     std::vector<KeyId>& made = subkeyLists_[keys_[parent].subkeys];
     const auto it = std::lower_bound(made.begin(), made.end(), a,
                                      [this](KeyId id, uint32_t line) { return keys_[id].lineBegin < line; });
-    if (it != made.end() && keys_[*it].lineBegin == a) return *it;
+    if (it != made.end() && keys_[*it].lineBegin == a) return keys_[parent].lastFound = *it;
     const ptrdiff_t place = it - made.begin();
     const KeyId id = makeKey(parent, a, endOfName(a, p.lineEnd, p.childAt));
     made.insert(made.begin() + place, id);
-    return id;
+    return keys_[parent].lastFound = id;
 }
 
 std::u16string WineRegIndex::nameOf(KeyId id) const {

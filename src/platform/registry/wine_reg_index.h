@@ -91,6 +91,7 @@ class WineRegIndex {
         uint32_t ownEnd = 0;
         uint32_t lineEnd = 0;
         uint32_t childAt = 0;
+        KeyId lastFound = kNoKey;  // the subkey found last by its lines: paths are walked again and again
     };
     struct SectionRange {
         uint32_t begin = 0;
@@ -148,6 +149,7 @@ class WineRegIndex {
     bool fromLines_ = false;
     std::vector<uint32_t> lines_;
     std::u16string probe_;                   // a name of a key line made UTF-16, to compare
+    std::string asciiProbe_;                 // a name looked up, when it is ASCII
     std::deque<std::vector<Value>> values_;  // a deque, so that what values() handed out stays put
     // The lines after a malformed key line: they belong to no key, and checkEveryLine reads them.
     std::vector<std::pair<uint32_t, uint32_t>> orphans_;
