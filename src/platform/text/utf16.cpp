@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qorda {
 namespace {
 
@@ -65,6 +69,15 @@ std::string utf16leToUtf8(std::string_view bytes) {
     std::string out(units, '\0');
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     size_t k = 0;
+#if defined(__SSE2__)
+    // Eight units at a time while they are ASCII.
+    const __m128i zero = _mm_setzero_si128(), beyondAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; k + 8 <= units; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 2 * k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, beyondAscii), zero)) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out.data() + k), _mm_packus_epi16(v, v));
+    }
+#endif
     for (; k < units && b[2 * k + 1] == 0 && b[2 * k] < 0x80; ++k) out[k] = static_cast<char>(b[2 * k]);
     if (k == units) return out;
     out.resize(k);

@@ -28,6 +28,23 @@ TEST(Utf16, ConvertsUnitForUnitKeepingZeros) {
     }
 }
 
+// Long texts are converted several units at a time while they are ASCII: what follows the first
+// unit beyond it (U+0080 right after U+007F, one at the end of a block or inside one) comes out
+// the same as unit by unit.
+TEST(Utf16, LongTextsRoundTrip) {
+    for (const std::string& text : {"C:\\Windows\\System32\\Ctl00000.dll\0"s,
+                                    "0123456\x7F\xC2\x80"
+                                    "abcdefgh"s,
+                                    "abcdefg\xC3\xBC"
+                                    "abcdefghijklmnop"s,
+                                    "abcdefghijklmnop\xE2\x82\xAC"
+                                    "q"s,
+                                    "abcdefghijk\xF0\x9F\x98\x80"
+                                    "lmnopqrstuvwxyz"s}) {
+        EXPECT_EQ(utf16leToUtf8(utf8ToUtf16le(text)), text);
+    }
+}
+
 TEST(Utf16, ReplacesWhatCannotBeConverted) {
     const std::string fffd = "\xEF\xBF\xBD";
     EXPECT_EQ(utf16leToUtf8("\x00\xD8"
