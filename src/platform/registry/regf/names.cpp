@@ -34,8 +34,12 @@ std::string toUtf8(const StoredName& name) {
     const auto* b = name.bytes.data();
     const size_t n = name.bytes.size();
     if (!name.compressed) return utf16leToUtf8(std::string_view(reinterpret_cast<const char*>(b), n));
-    // Latin-1: ASCII, as most names are, is its own UTF-8.
+    // Latin-1: ASCII, as most names are, is its own UTF-8 (told eight bytes at a time).
     size_t ascii = 0;
+    for (uint64_t word = 0; ascii + 8 <= n; ascii += 8) {
+        std::memcpy(&word, b + ascii, 8);
+        if (word & 0x8080808080808080u) break;
+    }
     while (ascii < n && b[ascii] < 0x80) ++ascii;
     std::string out(reinterpret_cast<const char*>(b), ascii);
     if (ascii == n) return out;

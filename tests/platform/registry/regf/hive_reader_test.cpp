@@ -88,6 +88,19 @@ TEST(HiveNames, CompareAsWindowsUpperCases) {
         {"abcdefghijklmnopqrstuvwxyz0123456789", false, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 0},
         {"K1000", false, "K10000", -1},
     };
+    // Latin-1 names to UTF-8, ASCII told a word at a time: a letter beyond it anywhere.
+    for (const auto& [latin1, utf8] :
+         std::vector<std::pair<std::string, std::string>>{{"abcdefgh\xE9", "abcdefghé"},
+                                                          {"\xE9"
+                                                           "abcdefgh",
+                                                           "éabcdefgh"},
+                                                          {"abcdefghijklmnop", "abcdefghijklmnop"},
+                                                          {"abcdefghijklmno\xFF", "abcdefghijklmnoÿ"},
+                                                          {"", ""}}) {
+        const StoredName name{Bytes(reinterpret_cast<const unsigned char*>(latin1.data()), latin1.size()),
+                              true};
+        EXPECT_EQ(toUtf8(name), utf8);
+    }
     for (const Case& c : cases) {
         const std::string bytes = c.compressed ? c.stored : utf8ToUtf16le(c.stored);
         const StoredName name{Bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()),
