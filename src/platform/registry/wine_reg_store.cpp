@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,13 +293,54 @@ std::optional<RegistryStore::KeyHandle> WineRegStore::openKey(std::string_view p
     return handleOf(id);
 }
 
+bool WineRegStore::openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) {
+    if (!validHandle(key)) return false;
+    int hops = 0;
+    const std::u16string units = winereg::utf8ToUtf16(relPath);
+    const KeyId id = walk(idOf(key), keyPathParts<char16_t>(units), 0, hops);
+    if (cutMeanwhile()) return false;  // read again: from the root then
+    found = id == kNoKey ? std::nullopt : std::optional<KeyHandle>(handleOf(id));
+    return true;
+}
+
 std::vector<std::string> WineRegStore::subkeyNames(KeyHandle key) {
+    std::vector<KeyHandle> handles;
+    return listSubkeys(key, SIZE_MAX, handles);
+}
+
+std::vector<std::string> WineRegStore::firstSubkeyNames(KeyHandle key, size_t limit) {
+    std::vector<KeyHandle> handles;
+    return listSubkeys(key, limit, handles);
+}
+
+std::vector<std::string> WineRegStore::listSubkeys(KeyHandle key, size_t limit,
+                                                   std::vector<KeyHandle>& handles) {
     std::vector<std::string> names;
+    handles.clear();
     if (!validHandle(key)) return names;
     const std::vector<KeyId>& subs = index_.subkeys(idOf(key));
-    names.reserve(subs.size());
-    for (KeyId sub : subs) names.push_back(winereg::utf16ToUtf8(index_.name(sub)));
+    const size_t count = std::min(limit, subs.size());
+    names.reserve(count);
+    handles.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        names.push_back(winereg::utf16ToUtf8(index_.name(subs[i])));
+        handles.push_back(handleOf(subs[i]));
+    }
     return names;
+}
+
+bool WineRegStore::listedSubkey(KeyHandle key, KeyHandle listed, std::string_view name, KeyHandle& found) {
+    if (!validHandle(key) || !validHandle(listed) || index_.parent(idOf(listed)) != idOf(key)) return false;
+    KeyId id = idOf(listed);
+    if (winereg::compareNames(index_.name(id), winereg::utf8ToUtf16(name)) != 0) return false;
+    // As openSubkey finds it: a link leads to its target.
+    if (index_.isLink(id)) {
+        int hops = 0;
+        id = followLink(id, hops);
+    }
+    if (cutMeanwhile() || id == kNoKey) return false;
+    found = handleOf(id);
+    return true;
 }
 
 RegValue WineRegStore::toRegValue(const winereg::Value& v) const {

@@ -41,7 +41,12 @@ class WineRegStore : public RegistryStore {
     std::string problem() const override;
 
     std::optional<KeyHandle> openKey(std::string_view path) override;
+    bool openSubkey(KeyHandle key, std::string_view relPath, std::optional<KeyHandle>& found) override;
     std::vector<std::string> subkeyNames(KeyHandle key) override;
+    std::vector<std::string> firstSubkeyNames(KeyHandle key, size_t limit) override;
+    std::vector<std::string> listSubkeys(KeyHandle key, size_t limit,
+                                         std::vector<KeyHandle>& handles) override;
+    bool listedSubkey(KeyHandle key, KeyHandle listed, std::string_view name, KeyHandle& found) override;
     std::vector<RegValue> values(KeyHandle key) override;
     std::optional<RegValue> value(KeyHandle key, std::string_view name) override;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,35 @@ TEST(WineRegStore, FollowsLinksAsWineDoes) {
               (std::vector<std::string>{"ControlSet001", "CurrentControlSet", "Loop", "Outside"}));
     EXPECT_FALSE(s.openKey("System\\Loop"));     // a link to itself
     EXPECT_FALSE(s.openKey("System\\Outside"));  // a target in another file
+}
+
+TEST(WineRegStore, ListedSubkeysOpenAsTheirPathsDo) {
+    WineRegStore s(QORDA_FIXTURES "/winereg/links.reg");
+    const auto system = s.openKey("System");
+    ASSERT_TRUE(system);
+    std::vector<RegistryStore::KeyHandle> handles;
+    const std::vector<std::string> names = s.listSubkeys(*system, SIZE_MAX, handles);
+    ASSERT_EQ(names, s.subkeyNames(*system));
+    ASSERT_EQ(handles.size(), names.size());
+    EXPECT_EQ(s.firstSubkeyNames(*system, 2),
+              (std::vector<std::string>{"ControlSet001", "CurrentControlSet"}));
+    for (size_t i = 0; i < names.size(); ++i) {
+        // By the listing's handle, from the key, from the root: the same key, a link followed.
+        const auto fromRoot = s.openKey("System\\" + names[i]);
+        std::optional<RegistryStore::KeyHandle> fromKey;
+        ASSERT_TRUE(s.openSubkey(*system, names[i], fromKey));
+        EXPECT_EQ(fromKey, fromRoot) << names[i];
+        RegistryStore::KeyHandle listed = 0;
+        if (s.listedSubkey(*system, handles[i], names[i], listed))
+            EXPECT_EQ(listed, fromRoot) << names[i];
+        else
+            EXPECT_FALSE(fromRoot) << names[i];  // the link to itself, the target in another file
+        EXPECT_FALSE(s.listedSubkey(*system, handles[i], names[i] + "x", listed));
+    }
+    std::optional<RegistryStore::KeyHandle> deep;
+    ASSERT_TRUE(s.openSubkey(*system, "CURRENTCONTROLSET\\Control\\ComputerName\\ComputerName", deep));
+    EXPECT_EQ(deep, s.openKey("System\\ControlSet001\\Control\\ComputerName\\ComputerName"));
+    EXPECT_TRUE(deep);
 }
 
 TEST(WineRegStore, NamesOutsideAsciiAreUtf8) {
