@@ -314,8 +314,8 @@ void ViewFill::fillDefinitionRows(std::optional<ReadBatch>& batch) {
         std::vector<std::string> keys;
         if (state_.location.empty() && state_.computer.empty() && sameKeyPath(baseKey_, kDefaultBaseKey)) {
             // The rows were listed from the default key just now: their first names are the list.
-            const auto count = static_cast<size_t>(std::min(rowsFound_, kMatchListSize));
-            keys.assign(rowKeys_.begin() + 1, rowKeys_.begin() + 1 + static_cast<ptrdiff_t>(count));
+            const auto count = static_cast<ptrdiff_t>(std::min(rowsFound_, kMatchListSize));
+            if (count > 0) keys.assign(rowKeys_.begin() + 1, rowKeys_.begin() + 1 + count);
         } else {
             keys.resize(1);
             keys.resize(
@@ -460,7 +460,7 @@ bool ViewFill::evaluateRow(int r, int cols, bool registryView, MsiSummary& cache
                 rowCells_[k + 2] = matches_.mark(a);
             rowVals_[c] = std::move(a);
         }
-        if (c >= 0) rowCells_[k + 1] = rowVals_[c];
+        // A column's value goes into its cell when the row is shown (fillRows), not copied here.
     }
     if (!registryView) cache.reset();
     return !rejected && acc <= 0;
@@ -470,6 +470,16 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
     const bool registryView = state_.location.empty();
     int n = 0;
     MsiSummary cache;
+    // The grid columns that show a column's value, and whether that is its last one: the value
+    // is then moved into the cell.
+    std::vector<char> lastShown(static_cast<size_t>(cols), 0);
+    for (int k = 0; k < cols; ++k) {
+        const int c = colMap_[k];
+        if (c < 0 || c > ColumnTable::kLast) continue;
+        lastShown[static_cast<size_t>(k)] = 1;
+        for (int later = k + 1; later < cols; ++later)
+            if (colMap_[later] == c) lastShown[static_cast<size_t>(k)] = 2;  // shown again further on
+    }
     int shownProgress = -1;
     std::string shownCaption;
     for (int r = 1; r <= rowCount_; ++r) {
@@ -493,7 +503,11 @@ bool ViewFill::fillRows(int cols, std::optional<ReadBatch>& batch) {
             if (shownRows_.size() <= static_cast<size_t>(n))
                 shownRows_.resize(static_cast<size_t>(rowCount_) + 1);
             shownRows_[n] = r;
-            for (int k = 0; k < cols; ++k) grid_.setTextMatrix(n, k, std::exchange(rowCells_[k + 1], {}));
+            for (int k = 0; k < cols; ++k) {
+                const char shown = lastShown[static_cast<size_t>(k)];
+                std::string& value = shown ? rowVals_[colMap_[k]] : rowCells_[k + 1];
+                grid_.setTextMatrix(n, k, shown == 2 ? value : std::exchange(value, {}));
+            }
         }
         // Said again only when the figure or the caption changed: reading it back from the
         // caption costs more than a row's cells.

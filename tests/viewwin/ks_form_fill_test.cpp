@@ -75,6 +75,15 @@ TEST_F(Fill, DefaultMatchListIsTheLocalUninstallKeys) {
     }
 }
 
+// A column named twice in the column order shows its value in both places, the key column too.
+TEST_F(Fill, AColumnShownTwiceFillsBothCells) {
+    auto f = open(0, std::string(kDefaultBaseKey) + ",01100,01100,Twice,|200,<key>,Key|200,DisplayName,Name");
+    const int r = findRow(*f, 1, kHarbor);
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(row(*f, r),
+              (std::vector<std::string>{"1", kHarbor, "Harbor Tools", "Harbor Tools", kHarbor, kHarbor}));
+}
+
 TEST_F(Fill, InstalledViewInBothLists) {
     auto f = open(0);
     EXPECT_EQ(f->caption(), "Installed view - Local - v6.1.7601");
