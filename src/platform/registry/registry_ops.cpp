@@ -97,6 +97,14 @@ bool fitsNameBuffer(std::string_view name) {
     return name.size() < kRegNameLimit || utf8Length(name) < kRegNameLimit;  // no more characters than bytes
 }
 
+// A path at least as long as the longest root prefix has the same root prefixes cut off whatever
+// is appended to it.
+constexpr size_t kLongestRootPrefix = [] {
+    size_t longest = 0;
+    for (const auto& p : kRootPrefixes) longest = std::max(longest, p.prefix.size());
+    return longest;
+}();
+
 // The root that ResolveRoot gives a path holding a "\\", and the length of the prefixes it cuts.
 uint32_t rootPrefix(std::string_view path, size_t& cut) {
     cut = 0;
@@ -336,19 +344,31 @@ std::string RowKey::value(const std::string& valueText) {
         if (valueText[0] == '\\') return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
         if (!opened_) open();
         if (!reachable_) return {};
-        // The rows of a listing are read one after another: they share its buffer.
-        std::string& full = listed_ ? listed_->address_ : address_;
-        std::string_view valueName;
-        resolveAddress(keyPath_, valueText, full, valueName);
-        const uint32_t root = ResolveRoot(full);
         const std::string_view path = this->path();
-        const bool below = root == root_ && (path.empty() ? !full.empty()
-                                                          : full.size() > path.size() + 1 &&
-                                                                std::string_view(full).starts_with(path) &&
-                                                                full[path.size()] == '\\');
-        if (!below) return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
+        std::string_view rel, valueName;
+        const size_t cut = valueText.find('\\');
+        if (listed_ && path.size() >= kLongestRootPrefix &&
+            valueText.find('\\', cut + 1) == std::string::npos && valueText.find('"') == std::string::npos)
+            rel = trimBlanks(std::string_view(valueText).substr(0, cut));
+        if (!rel.empty()) {
+            // "Sub\\Name" below a row whose path is longer than any root prefix: the whole path would
+            // keep the row's root and path, so the subkey is Sub, as GetRegValue finds it.
+            if (valueText.compare(cut + 1, std::string::npos, "@") != 0)
+                valueName = std::string_view(valueText).substr(cut + 1);
+        } else {
+            // The rows of a listing are read one after another: they share its buffer.
+            std::string& full = listed_ ? listed_->address_ : address_;
+            resolveAddress(keyPath_, valueText, full, valueName);
+            const uint32_t root = ResolveRoot(full);
+            const bool below =
+                root == root_ &&
+                (path.empty() ? !full.empty()
+                              : full.size() > path.size() + 1 && std::string_view(full).starts_with(path) &&
+                                    full[path.size()] == '\\');
+            if (!below) return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
+            rel = std::string_view(full).substr(path.empty() ? 0 : path.size() + 1);
+        }
         if (!key_) return std::string(kMissingKey);  // nothing below a key that is not there
-        const std::string_view rel = std::string_view(full).substr(path.empty() ? 0 : path.size() + 1);
         auto it =
             std::find_if(subkeys_.begin(), subkeys_.end(), [&](const auto& s) { return s.first == rel; });
         if (it == subkeys_.end()) {
