@@ -34,6 +34,18 @@ class RegistryKey {
         (void)relPath, (void)found;
         return false;
     }
+    // The key at relPath below this one for reading its values through subkeyValue, without a
+    // key object of its own: into found (nothing when there is none); false when this key cannot
+    // (openSubkey then). What it gives holds as long as this key.
+    virtual bool findSubkey(std::string_view relPath, std::optional<uint64_t>& found) {
+        (void)relPath, (void)found;
+        return false;
+    }
+    // One value of a key that findSubkey gave, as value() of that key would give it.
+    virtual std::optional<RegValue> subkeyValue(uint64_t subkey, std::string_view name) {
+        (void)subkey, (void)name;
+        return std::nullopt;
+    }
     // Subkey names and values in the order the registry enumerates them.
     virtual std::vector<std::string> subkeyNames() = 0;
     // The first limit of them (all when there are fewer); a key may stop reading there.
