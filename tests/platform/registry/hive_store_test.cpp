@@ -457,29 +457,38 @@ TEST(HiveStore, ListedSubkeysOpenAsTheirNamesDo) {
     root.subkeys = {many};
     TempTree dir;
     const std::string sorted = regf::buildHive(root);
-    std::string swapped = sorted;
-    {
-        // Many's first two list entries change places.
-        std::string why;
+    // Many's list with two of its entries changing places.
+    auto swapped = [&](size_t first, size_t second) {
+        std::string bytes = sorted, why;
         auto reader = regf::HiveReader::open(
             regf::Bytes(reinterpret_cast<const unsigned char*>(sorted.data()), sorted.size()), why);
-        ASSERT_TRUE(reader) << why;
+        EXPECT_TRUE(reader) << why;
         uint32_t many = 0;
-        ASSERT_EQ(reader->findSubkey(reader->root(), u"MANY", many, why), regf::Lookup::Found);
         regf::Bytes nk;
-        ASSERT_TRUE(reader->cell(many, nk, why));
+        EXPECT_EQ(reader->findSubkey(reader->root(), u"MANY", many, why), regf::Lookup::Found);
+        EXPECT_TRUE(reader->cell(many, nk, why));
         const size_t at =
             regf::kBaseBlockSize + regf::le32(nk.data() + regf::kNkSubkeyList) + 4 + regf::kListEntries;
-        std::swap_ranges(swapped.begin() + at, swapped.begin() + at + 8, swapped.begin() + at + 8);
-    }
+        std::swap_ranges(bytes.begin() + at + 8 * first, bytes.begin() + at + 8 * first + 8,
+                         bytes.begin() + at + 8 * second);
+        return bytes;
+    };
+    // In Windows' order: Alpha, beta, Gamma, _z, Ã©, été, 日本. Halving meets the fourth entry on its
+    // way to any of the first three: with the third and the fourth swapped, a listing of three is
+    // in order, but halving misses "_z" in its place.
+    const std::string first2 = swapped(0, 1), thirdFourth = swapped(2, 3);
     struct Case {
         const std::string* bytes;
         size_t limit;
         bool opensByHandle;
     };
-    for (const Case& c : {Case{&sorted, SIZE_MAX, true}, Case{&sorted, 4, true}, Case{&sorted, 3, false},
-                          Case{&swapped, SIZE_MAX, false}}) {
-        SCOPED_TRACE((c.bytes == &sorted ? "sorted, limit " : "swapped, limit ") + std::to_string(c.limit));
+    for (const Case& c : {Case{&sorted, SIZE_MAX, true}, Case{&sorted, 4, true}, Case{&sorted, 3, true},
+                          Case{&sorted, 1, true}, Case{&first2, SIZE_MAX, false},
+                          Case{&thirdFourth, 3, false}, Case{&thirdFourth, SIZE_MAX, false}}) {
+        SCOPED_TRACE((c.bytes == &sorted   ? "sorted"
+                      : c.bytes == &first2 ? "first two swapped"
+                                           : "third and fourth swapped") +
+                     std::string(", limit ") + std::to_string(c.limit));
         const std::string path = dir.file("SOFTWARE", *c.bytes);
         HiveStore store(path);
         const auto key = store.openKey("Many");
@@ -496,8 +505,10 @@ TEST(HiveStore, ListedSubkeysOpenAsTheirNamesDo) {
             if (opened) {
                 EXPECT_EQ(std::optional<KeyHandle>(found), byName) << names[i];
                 EXPECT_TRUE(store.listedSubkey(*key, handles[i], toUpperAscii(names[i]), found));
-                EXPECT_FALSE(store.listedSubkey(*key, handles[i], names[(i + 1) % names.size()], found));
-                EXPECT_FALSE(store.listedSubkey(*key, handles[(i + 1) % names.size()], names[i], found));
+                if (names.size() > 1) {
+                    EXPECT_FALSE(store.listedSubkey(*key, handles[i], names[(i + 1) % names.size()], found));
+                    EXPECT_FALSE(store.listedSubkey(*key, handles[(i + 1) % names.size()], names[i], found));
+                }
             }
         }
     }
@@ -506,7 +517,7 @@ TEST(HiveStore, ListedSubkeysOpenAsTheirNamesDo) {
     const auto key = store.openKey("Many");
     std::vector<KeyHandle> handles;
     const auto names = store.listSubkeys(*key, SIZE_MAX, handles);
-    writeFile(dir.path("SOFTWARE"), swapped);
+    writeFile(dir.path("SOFTWARE"), first2);
     store.refresh();
     KeyHandle found = 0;
     EXPECT_FALSE(store.listedSubkey(*key, handles[0], names[0], found));

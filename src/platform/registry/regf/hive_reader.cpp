@@ -272,25 +272,55 @@ bool HiveReader::subkeyNames(uint32_t key, std::vector<StoredName>& names, std::
         if (at) at->push_back(i);
     }
     // The order of a rest no longer than the part listed is checked too: that costs no more than
-    // the listing did, and the lookups that follow may then take the entry after the last one
-    // found. A longer rest is left unread, and the lookups in it halve the list.
-    if (i < list->size() && sorted && list->size() - i <= i) {
-        StoredName previous = names.back(), name;
-        std::string ignored;
-        for (; i < list->size() && sorted; ++i) {
-            sorted = subkeyName(key, (*list)[i], name, ignored) && compareUpcased(previous, name) < 0;
-            previous = name;
+    // the listing did. Of a longer rest only the entries that halving meets on its way to any of
+    // the part listed are read (as many as the halving steps): each must sort after the last name
+    // listed. Either way the lookups that follow may take the entry after the last one found, and
+    // a listed subkey may be opened by its place, where halving finds it.
+    size_t ordered = sorted && i == list->size() ? i : 0;
+    if (sorted && i < list->size() && !names.empty()) {
+        const size_t listed = i;
+        if (list->size() - i <= i) {
+            StoredName previous = names.back(), name;
+            std::string ignored;
+            bool restSorted = true;
+            for (; i < list->size() && restSorted; ++i) {
+                restSorted = subkeyName(key, (*list)[i], name, ignored) && compareUpcased(previous, name) < 0;
+                previous = name;
+            }
+            if (restSorted) ordered = list->size();
         }
+        if (ordered == 0 && halvingPassesBy(key, *list, listed, names.back())) ordered = listed;
     }
-    if (i == list->size()) subkeys_[key].sorted = sorted;
+    SubkeyList& entry = subkeys_[key];
+    entry.ordered = std::max(entry.ordered, ordered);
+    return true;
+}
+
+bool HiveReader::halvingPassesBy(uint32_t key, const std::vector<uint32_t>& list, size_t listed,
+                                 const StoredName& last) {
+    // The way halving takes to the end of the part listed: every search for a name in that part
+    // meets the entries beyond it on this way only, and goes past them as the list were in order
+    // when each sorts after the last name listed.
+    std::string ignored;
+    size_t lo = 0, hi = list.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (mid < listed) {
+            lo = mid + 1;
+            continue;
+        }
+        StoredName name;
+        if (!subkeyName(key, list[mid], name, ignored) || compareUpcased(last, name) >= 0) return false;
+        hi = mid;
+    }
     return true;
 }
 
 bool HiveReader::listedInOrder(uint32_t key, size_t at, uint32_t child, StoredName& name) {
     const auto it = subkeys_.find(key);
     std::string why;
-    return it != subkeys_.end() && it->second.sorted && at < it->second.cells.size() &&
-           it->second.cells[at] == child && subkeyName(key, child, name, why);
+    return it != subkeys_.end() && at < it->second.ordered && it->second.cells[at] == child &&
+           subkeyName(key, child, name, why);
 }
 
 bool HiveReader::subkeyName(uint32_t key, uint32_t child, StoredName& name, std::string& why) {
@@ -356,12 +386,9 @@ Lookup HiveReader::findSubkey(uint32_t key, std::u16string_view upcasedName, uin
     }
     SubkeyList& entry = gathered->second;
     const std::vector<uint32_t>& list = entry.cells;
-    // A list listed only in part is halved at every lookup: checking its order would read every
-    // name in it, and a view that lists part of a long list reads fewer cells by halving (the
-    // first steps of each search are the same cells).
-    if (entry.sorted && entry.lastFound + 1 < list.size()) {
-        // In a list whose names all differ and are in order, the one that matches is the one
-        // halving would find.
+    if (entry.lastFound + 1 < entry.ordered) {
+        // In a part whose names all differ and are in order, and which halving reaches as if the
+        // whole list were, the one that matches is the one halving would find.
         StoredName name;
         const uint32_t next = list[entry.lastFound + 1];
         if (subkeyName(key, next, name, why) && equalsUpcased(name, upcasedName)) {

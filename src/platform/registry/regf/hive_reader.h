@@ -57,8 +57,8 @@ class HiveReader {
     // given, gets the place in the list of each name.
     bool subkeyNames(uint32_t key, std::vector<StoredName>& names, std::vector<std::string>& damaged,
                      std::string& why, size_t limit = SIZE_MAX, std::vector<size_t>* at = nullptr);
-    // True when child is the entry at place at of key's subkey list and the whole list was listed
-    // and found in order, so that a lookup of its name finds it there; its name then.
+    // True when child is the entry at place at of key's subkey list and a listing found it in
+    // order (see SubkeyList::ordered), so that a lookup of its name finds it there; its name then.
     bool listedInOrder(uint32_t key, size_t at, uint32_t child, StoredName& name);
     Lookup findSubkey(uint32_t key, std::u16string_view upcasedName, uint32_t& found, std::string& why);
 
@@ -108,6 +108,10 @@ class HiveReader {
     bool listCell(uint32_t list, ListCell& out, std::string& why);
     // The key's value list: count entries of 4 bytes from entries (none when count is 0).
     bool valueList(uint32_t key, const unsigned char*& entries, uint32_t& count, std::string& why);
+    // True when every entry that halving meets on its way past the first listed ones of list can
+    // be read and sorts after last, the last of them.
+    bool halvingPassesBy(uint32_t key, const std::vector<uint32_t>& list, size_t listed,
+                         const StoredName& last);
     bool gatherList(uint32_t list, int depth, uint32_t limit, std::vector<uint32_t>& out, std::string& why);
 
     Bytes file_;
@@ -129,10 +133,11 @@ class HiveReader {
     static constexpr size_t kProbesKept = 4096;
     struct SubkeyList {
         std::vector<uint32_t> cells;
-        // Every name read, and each sorts after the one before it (as Windows keeps them): a
-        // lookup may then try the entry after the last one found before it halves the list, since
-        // a view opens the subkeys it listed in their order. Checked at a whole listing.
-        bool sorted = false;
+        // The entries before this one were listed, each sorts after the one before it (as Windows
+        // keeps them), and halving reaches them as if the whole list were in order: a lookup may
+        // then try the entry after the last one found before it halves the list, since a view
+        // opens the subkeys it listed in their order. Found by a listing.
+        size_t ordered = 0;
         size_t lastFound = SIZE_MAX;
         // Names read while halving, each in slot (entry % size), checked as they were read.
         std::vector<Probe> probes;

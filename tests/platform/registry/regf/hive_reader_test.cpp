@@ -286,7 +286,7 @@ TEST(HiveReader, DamageGivesErrorsWithReasons) {
 TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
     std::string sorted = buildHive(sampleTree());
     // The root's list, at its start and at its end; a long one (Many's).
-    std::string swapped = sorted, swappedEnd = sorted, swappedMany = sorted;
+    std::string swapped = sorted, swappedEnd = sorted, swappedMany = sorted, swappedWay = sorted;
     {
         OpenedBytes h(sorted);
         ASSERT_TRUE(h.reader) << h.why;
@@ -305,18 +305,23 @@ TEST(HiveReader, LookupsAfterAListingFindWhatHalvingFinds) {
         swapEntries(swappedEnd, h.reader->root(), false, 3, 4);
         // K1040 after K1003: found there, halving misses it.
         swapEntries(swappedMany, child(*h.reader, h.reader->root(), "Many"), true, 4, 40);
+        // The root's names (Alpha, Many, _under, ünïcode, 日本) with the first and the fourth
+        // swapped: a listing of one is in order, but halving first looks at the third place, on its
+        // way to the first, and misses "ünïcode" there.
+        swapEntries(swappedWay, h.reader->root(), false, 0, 3);
     }
     // A listing cut short (limit 1) knows nothing of the order of the rest; one of 3 of the root's 5
     // names reads the order of the other 2.
-    for (const std::string* bytes : {&sorted, &swapped, &swappedEnd, &swappedMany}) {
+    for (const std::string* bytes : {&sorted, &swapped, &swappedEnd, &swappedMany, &swappedWay}) {
         for (const size_t limit : {SIZE_MAX, size_t{1}, size_t{3}}) {
             OpenedBytes listed(*bytes), fresh(*bytes), all(*bytes);
             ASSERT_TRUE(listed.reader && fresh.reader && all.reader);
             for (const char* parent : {"", "Many"}) {
-                SCOPED_TRACE(std::string(bytes == &sorted       ? "sorted "
-                                         : bytes == &swapped    ? "swapped "
-                                         : bytes == &swappedEnd ? "swapped at the end "
-                                                                : "swapped Many ") +
+                SCOPED_TRACE(std::string(bytes == &sorted        ? "sorted "
+                                         : bytes == &swapped     ? "swapped "
+                                         : bytes == &swappedEnd  ? "swapped at the end "
+                                         : bytes == &swappedMany ? "swapped Many "
+                                                                 : "swapped on halving's way ") +
                              parent + " limit " + std::to_string(limit));
                 uint32_t key = listed.reader->root(), freshKey = fresh.reader->root();
                 if (*parent)
