@@ -47,6 +47,16 @@ class MountedKey : public RegistryKey {
         if (store_ && mountNames_.empty()) return store_->firstSubkeyNames(handle_, limit);
         return RegistryKey::firstSubkeyNames(limit);
     }
+    bool findSubkey(std::string_view relPath, std::optional<uint64_t>& found) override {
+        if (!store_ || !mountNames_.empty()) return false;
+        std::optional<RegistryStore::KeyHandle> handle;
+        if (!store_->openSubkey(handle_, relPath, handle)) return false;
+        found = handle;
+        return true;
+    }
+    std::optional<RegValue> subkeyValue(uint64_t subkey, std::string_view name) override {
+        return store_ ? store_->value(subkey, name) : std::nullopt;
+    }
     std::vector<std::string> listSubkeys(size_t limit, std::vector<uint64_t>& listed) override {
         if (store_ && mountNames_.empty()) return store_->listSubkeys(handle_, limit, listed);
         return RegistryKey::listSubkeys(limit, listed);

@@ -13,6 +13,12 @@ class ReadOnlyKey : public RegistryKey {
         found = inner ? std::make_unique<ReadOnlyKey>(std::move(inner)) : nullptr;
         return true;
     }
+    bool findSubkey(std::string_view relPath, std::optional<uint64_t>& found) override {
+        return inner_->findSubkey(relPath, found);
+    }
+    std::optional<RegValue> subkeyValue(uint64_t subkey, std::string_view name) override {
+        return inner_->subkeyValue(subkey, name);
+    }
     std::vector<std::string> subkeyNames() override { return inner_->subkeyNames(); }
     std::vector<std::string> firstSubkeyNames(size_t limit) override {
         return inner_->firstSubkeyNames(limit);

@@ -93,6 +93,12 @@ Connection connect(Computers& computers, const std::string& machine, uint32_t ro
 bool fitsDataBuffer(const RegValue& v) {
     return v.data.size() <= kRegDataLimit;
 }
+// A value read for a cell as its text: the marker when there is none or it is over the limit.
+std::string textOf(std::optional<RegValue>&& v) {
+    if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
+    return regValueText(std::move(*v));
+}
+
 bool fitsNameBuffer(std::string_view name) {
     return name.size() < kRegNameLimit || utf8Length(name) < kRegNameLimit;  // no more characters than bytes
 }
@@ -370,23 +376,23 @@ std::string RowKey::value(const std::string& valueText) {
         }
         if (!key_) return std::string(kMissingKey);  // nothing below a key that is not there
         auto it =
-            std::find_if(subkeys_.begin(), subkeys_.end(), [&](const auto& s) { return s.first == rel; });
+            std::find_if(subkeys_.begin(), subkeys_.end(), [&](const Subkey& s) { return s.path == rel; });
         if (it == subkeys_.end()) {
-            std::unique_ptr<RegistryKey> sub;
-            if (!key_->openSubkey(rel, sub)) return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
+            Subkey sub{std::string(rel), std::nullopt, nullptr};
+            if (!key_->findSubkey(rel, sub.found) && !key_->openSubkey(rel, sub.key))
+                return GetRegValue(computers_, machine_, 0, keyPath_, valueText);
             // A row reads a few subkeys (a class: its server, type library, control mark): room
             // for them at once, not at every doubling.
             if (subkeys_.empty()) subkeys_.reserve(4);
-            subkeys_.emplace_back(rel, std::move(sub));
+            subkeys_.push_back(std::move(sub));
             it = subkeys_.end() - 1;
         }
-        key = it->second.get();
+        if (it->found) return textOf(key_->subkeyValue(*it->found, valueName));
+        key = it->key.get();
         name = valueName;
     }
     if (!key) return std::string(kMissingKey);
-    auto v = key->value(name);
-    if (!v || !fitsDataBuffer(*v)) return std::string(kUnreadableValue);
-    return regValueText(std::move(*v));
+    return textOf(key->value(name));
 }
 
 int32_t PutRegValue(Computers& computers, const std::string& machine, uint32_t root,

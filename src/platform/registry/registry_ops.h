@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,8 +128,14 @@ class RowKey {
     std::string path_;  // the key's path below its root, when not opened from listed_
     std::unique_ptr<RegistryKey> key_;
     std::string address_;  // the key path a cell names, when not opened from listed_
-    // Subkeys opened from the key, by their path below it (null: none there).
-    std::vector<std::pair<std::string, std::unique_ptr<RegistryKey>>> subkeys_;
+    // Subkeys found from the key, by their path below it: by what the key found for them, or
+    // opened as keys of their own where it finds none (nothing, or null: none there).
+    struct Subkey {
+        std::string path;
+        std::optional<uint64_t> found;
+        std::unique_ptr<RegistryKey> key;
+    };
+    std::vector<Subkey> subkeys_;
 };
 
 // Writes newText over the value only if it still reads as expected (an empty newText erases the
