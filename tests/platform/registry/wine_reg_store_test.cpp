@@ -262,34 +262,43 @@ TEST_F(WineRegStoreFiles, SeesChangesMadeByOthers) {
 
 TEST_F(WineRegStoreFiles, AFileThatShrinksOrGrowsInPlaceIsReadAgain) {
     const fs::path file = dir_ / "system.reg";
-    std::string big = "WINE REGISTRY Version 2\n";
-    for (int i = 0; i < 3000; ++i)
-        big += "\n[K" + std::to_string(i) + "] 0\n\"v\"=\"" + std::to_string(i) + "\"\n";
-    writeFile(file, big);
-    WineRegStore s(file.string());
-    const auto last = s.openKey("K2999");
-    ASSERT_TRUE(last);
-    // Cut to a tenth in place (same file, same inode): the values not read yet come from what was
-    // indexed, never from beyond the file's new end, and the next refresh reads it again.
-    const std::string small = big.substr(0, big.find("\n[K300]") + 1);
-    writeFile(file, small);
-    EXPECT_EQ(s.value(*last, "v")->data, "2999\0"s);
-    s.refresh();
-    EXPECT_FALSE(s.openKey("K2999"));
-    EXPECT_EQ(text(s, "K299", "v"), "299\0"s);
-    // Grown again: the new keys are there.
-    writeFile(file, small + "\n[Grown] 0\n\"v\"=\"yes\"\n");
-    s.refresh();
-    EXPECT_EQ(text(s, "grown", "V"), "yes\0"s);
-    EXPECT_EQ(s.subkeyNames(*s.openKey("")).size(), 301u);
-    // Cut in place before a key's lines were read: they are past the file's end, which reads as
-    // nothing (no fault); the store reads the file again at once.
-    writeFile(file, big);
-    WineRegStore again(file.string());
-    writeFile(file, small);
-    EXPECT_FALSE(again.openKey("K2999"));
-    EXPECT_EQ(text(again, "K299", "v"), "299\0"s);
-    EXPECT_EQ(again.subkeyNames(*again.openKey("")).size(), 300u);
+    // Names out of wineserver's order ("K10" before "K2") and in it ("K0010" after "K0002"): the
+    // file is indexed whole, or by its key lines.
+    for (const int digits : {0, 4}) {
+        auto name = [&](int i) {
+            const std::string n = std::to_string(i);
+            return "K" +
+                   std::string(static_cast<size_t>(std::max(0, digits - static_cast<int>(n.size()))), '0') +
+                   n;
+        };
+        std::string big = "WINE REGISTRY Version 2\n";
+        for (int i = 0; i < 3000; ++i) big += "\n[" + name(i) + "] 0\n\"v\"=\"" + std::to_string(i) + "\"\n";
+        writeFile(file, big);
+        WineRegStore s(file.string());
+        const auto last = s.openKey(name(2999));
+        ASSERT_TRUE(last);
+        // Cut to a tenth in place (same file, same inode): the values not read yet come from what
+        // was indexed, never from beyond the file's new end, and the next refresh reads it again.
+        const std::string small = big.substr(0, big.find("\n[" + name(300) + "]") + 1);
+        writeFile(file, small);
+        EXPECT_EQ(s.value(*last, "v")->data, "2999\0"s);
+        s.refresh();
+        EXPECT_FALSE(s.openKey(name(2999)));
+        EXPECT_EQ(text(s, name(299), "v"), "299\0"s);
+        // Grown again: the new keys are there.
+        writeFile(file, small + "\n[Grown] 0\n\"v\"=\"yes\"\n");
+        s.refresh();
+        EXPECT_EQ(text(s, "grown", "V"), "yes\0"s);
+        EXPECT_EQ(s.subkeyNames(*s.openKey("")).size(), 301u);
+        // Cut in place before a key's lines were read: they are past the file's end, which reads
+        // as nothing (no fault); the store reads the file again at once.
+        writeFile(file, big);
+        WineRegStore again(file.string());
+        writeFile(file, small);
+        EXPECT_FALSE(again.openKey(name(2999)));
+        EXPECT_EQ(text(again, name(299), "v"), "299\0"s);
+        EXPECT_EQ(again.subkeyNames(*again.openKey("")).size(), 300u);
+    }
 }
 
 // Wine keeps the server's lock file in /tmp/.wine-<uid>/server-<dev>-<ino>/ for the prefix.
