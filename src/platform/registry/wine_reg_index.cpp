@@ -567,7 +567,13 @@ bool WineRegIndex::takeKeyLine(std::string_view text, size_t at, size_t& pathLen
             const unsigned end = static_cast<unsigned>(__builtin_ctz(closes));
             const bool plain = !(odd & ((1u << end) - 1) & (~0u << d)) && !(end == d && s[d - 1] == '\\');
             if (plain) {
-                if (comparePaths(last, s, d) > 0) return false;
+                // Mostly the first byte that differs decides, a letter or digit in both names.
+                const char x = last[d], y = s[d];
+                const char fx = foldAscii(x), fy = foldAscii(y);
+                const bool names = x != '\\' && x != ']' && y != '\\' && y != ']';
+                if (names && fx != fy ? static_cast<unsigned char>(fx) > static_cast<unsigned char>(fy)
+                                      : comparePaths(last, s, d) > 0)
+                    return false;
                 lines_.push_back(static_cast<uint32_t>(at));
                 pathLen = end + 1;
                 return true;
