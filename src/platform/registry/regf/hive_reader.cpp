@@ -125,6 +125,26 @@ bool HiveReader::binOf(uint32_t off, uint32_t& start, uint32_t& end, std::string
 }
 
 bool HiveReader::readCell(uint32_t off, Bytes& data, std::string& why) {
+    // Most cells lie inside one page of a bin met before: every check below in a few steps, and
+    // no hive bin header can lie inside them. The rest, and whatever fails, goes the long way,
+    // which says why.
+    const uint32_t page = off / kPageSize;
+    if (off % 8 == 0 && off < base_.binsDataSize && page < bins_.size() && bins_[page].second > 1) {
+        const unsigned char* at = file_.data() + kBaseBlockSize + off;
+        const int64_t size = static_cast<int32_t>(le32(at));
+        const uint64_t len = static_cast<uint64_t>(-size);
+        if (size < 0 && len >= 8 && off >= bins_[page].first + kBinHeaderSize &&
+            off + len <=
+                std::min<uint64_t>(bins_[page].second, (static_cast<uint64_t>(page) + 1) * kPageSize)) {
+            data = Bytes(at + 4, static_cast<size_t>(len - 4));
+            cells_[(off / 8) % cells_.size()] = {off, data};
+            return true;
+        }
+    }
+    return checkCell(off, data, why);
+}
+
+bool HiveReader::checkCell(uint32_t off, Bytes& data, std::string& why) {
     if (off % 8 != 0 || off >= base_.binsDataSize || base_.binsDataSize - off < 8)
         return fail(why, "the cell offset " + hexOffset(off) + " is outside the hive data");
     uint32_t binStart = 0, binEnd = 0;

@@ -86,6 +86,7 @@ class HiveReader {
     HiveReader(Bytes file, const BaseBlock& base) : file_(file), base_(base) {}
     bool binOf(uint32_t off, uint32_t& start, uint32_t& end, std::string& why);
     bool readCell(uint32_t off, Bytes& data, std::string& why);
+    bool checkCell(uint32_t off, Bytes& data, std::string& why);
     bool record(uint32_t off, const char (&sig)[3], size_t fixedSize, Bytes& data, std::string& why) {
         if (!cell(off, data, why)) return false;
         return (data.size() >= fixedSize && hasSignature(data.data(), sig)) || notRecord(off, sig, why);
