@@ -534,7 +534,8 @@ bool WineRegIndex::scanKeyLines(size_t afterHeader, size_t firstKey) {
     return true;
 }
 
-bool WineRegIndex::takeKeyLine(std::string_view text, size_t at, size_t& pathLen) {
+[[gnu::always_inline]] inline bool WineRegIndex::takeKeyLine(std::string_view text, size_t at,
+                                                             size_t& pathLen) {
     const char* s = text.data() + at;
     const size_t avail = text.size() - at;
     const char* last = lines_.empty() ? nullptr : text.data() + lines_.back();
