@@ -328,7 +328,10 @@ void ViewFill::fillDefinitionRows(std::optional<ReadBatch>& batch) {
     const int cols = buildColumns();
     shaped();
     changed();
-    if (fillRows(cols, batch)) endFill();
+    const bool filled = fillRows(cols, batch);
+    // The rows are read: the listed key lets its computer go (another host's connection with it).
+    listed_.reset();
+    if (filled) endFill();
 }
 
 const std::string& ViewFill::entry(const std::vector<std::string>& keys, int i) {

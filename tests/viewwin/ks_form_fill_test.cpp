@@ -75,6 +75,16 @@ TEST_F(Fill, DefaultMatchListIsTheLocalUninstallKeys) {
     }
 }
 
+// A filled view holds nothing of the computer it read (for another host: its connection).
+TEST_F(Fill, AFilledViewLetsItsComputerGo) {
+    const std::shared_ptr<Computer> local = context.computers().named("");
+    ASSERT_TRUE(local);
+    const long before = local.use_count();
+    auto f = open(0);
+    ASSERT_GT(f->rowCount(), 0);
+    EXPECT_EQ(local.use_count(), before);
+}
+
 // A column named twice in the column order shows its value in both places, the key column too.
 TEST_F(Fill, AColumnShownTwiceFillsBothCells) {
     auto f = open(0, std::string(kDefaultBaseKey) + ",01100,01100,Twice,|200,<key>,Key|200,DisplayName,Name");
