@@ -1,10 +1,12 @@
 #include "gui/frm_splash_widget.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 #include "gui/units.h"
@@ -12,8 +14,22 @@
 namespace qorda {
 namespace {
 
+// Arial, or where it is not installed its metric twin Liberation Sans, which fontconfig gives for
+// Arial: named directly, the font database finds it at once, where a family it lacks costs a
+// fallback search over every installed font.
+const QString& arialFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Arial", "Liberation Sans"})
+            if (installed.contains(QLatin1String(name), Qt::CaseInsensitive))
+                return QString::fromLatin1(name);
+        return QStringLiteral("Arial");
+    }();
+    return family;
+}
+
 QFont arial(double points, bool bold) {
-    QFont f(QStringLiteral("Arial"));
+    QFont f(arialFamily());
     f.setPointSizeF(points);
     f.setBold(bold);
     return f;
@@ -43,9 +59,22 @@ QPixmap logo(const QSize& size) {
     return pm;
 }
 
+// The size QLabel's size hint gives a one-line plain text without margin, frame or indent (what
+// these labels are), from one layout of the text: the hint lays it out three times.
+void fitToText(QLabel* l) {
+    const int flags = QStyle::visualAlignment(l->layoutDirection(), l->alignment()) &
+                      ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    l->resize(l->fontMetrics().boundingRect(0, 0, 2000, 2000, flags, l->text()).size());
+}
+
 }  // namespace
 
 void SplashLink::setHot(bool hot) {
+    paintHot(hot);
+    fitToText(this);
+}
+
+void SplashLink::paintHot(bool hot) {
     QFont f = font();
     f.setUnderline(hot);
     setFont(f);
@@ -53,7 +82,6 @@ void SplashLink::setHot(bool hot) {
     pal.setColor(QPalette::WindowText,
                  QApplication::palette().color(hot ? QPalette::Highlight : QPalette::ButtonText));
     setPalette(pal);
-    adjustSize();
 }
 
 void SplashLink::mouseMoveEvent(QMouseEvent* e) {
@@ -133,7 +161,7 @@ frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
     version_->setAlignment(Qt::AlignRight);
 
     for (QLabel* l : {static_cast<QLabel*>(company_), product_, platform_, static_cast<QLabel*>(version_)})
-        l->adjustSize();
+        fitToText(l);
     // The right-aligned texts end where the decorative lines do at most: a font wider than the
     // design's would otherwise run past the frame and cut the version.
     auto placeRightAligned = [&](QLabel* l, int xTwips, int yTwips) {
@@ -144,7 +172,7 @@ frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
     for (SplashLink* l : {company_, version_}) {
         l->setMouseTracking(true);
         l->setCursor(Qt::PointingHandCursor);
-        l->setHot(false);
+        l->paintHot(false);
     }
 
     connect(company_, &SplashLink::clicked, this, [this] { host_.openWithDesktop(kMakerUrl); });

@@ -20,6 +20,7 @@ class SplashLink : public QLabel {
   public:
     using QLabel::QLabel;
     void setHot(bool hot);
+    void paintHot(bool hot);  // without fitting the label to its text again
 
   signals:
     void clicked();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -518,8 +519,14 @@ class MainWindowTest : public QObject {
         for (QLabel* l : {static_cast<QLabel*>(splash.companyLabel()), splash.productLabel(),
                           splash.platformLabel(), static_cast<QLabel*>(splash.versionLabel())}) {
             QVERIFY2(frame->rect().contains(l->geometry()), qPrintable(l->text()));
-            QVERIFY(l->width() >= l->sizeHint().width());
+            QCOMPARE(l->size(), l->sizeHint());
+            // The face asking for Arial gives, whichever family the label names.
+            QCOMPARE(QFontInfo(l->font()).family(), QFontInfo(QFont("Arial")).family());
         }
+        QCOMPARE(splash.productLabel()->font().pointSizeF(), 27.75);
+        QVERIFY(splash.productLabel()->font().bold());
+        QCOMPARE(splash.platformLabel()->font().pointSizeF(), 8.25);
+        QVERIFY(!splash.platformLabel()->font().bold());
         switch (how) {
             case 0:
                 QTest::keyClick(&splash, Qt::Key_G);
