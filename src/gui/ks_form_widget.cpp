@@ -429,8 +429,12 @@ void KSFormWidget::applyGeometry() {
 
 void KSFormWidget::mirror() {
     if (!form_) return;
-    const QString t = titleOf(*form_);
-    if (windowTitle() != t) setWindowTitle(t);
+    // A caption set on a view window lays its title bar out again: the progress captions of a
+    // fill behind a main window not yet shown wait for it to show.
+    if (!shell_.firstShowPending()) {
+        const QString t = titleOf(*form_);
+        if (windowTitle() != t) setWindowTitle(t);
+    }
     // Only a state the logic set is applied: one the window reported is already on screen, and
     // a report in the middle of a change must not undo it.
     if (!presented_ || form_->windowState() == mirroredState_) return;

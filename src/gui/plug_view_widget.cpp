@@ -317,6 +317,8 @@ void PlugViewWidget::ensureShown() {
     place();
     shown_ = true;
     showPending_ = false;
+    for (const auto& w : widgets_)
+        if (w && w->form() && !w->form()->closed()) w->mirror();  // captions held back while it waited
     if (plug_.placement().maximized) {
         showMaximized();
     } else {

@@ -76,6 +76,9 @@ class PlugViewWidget : public QMainWindow {
     // The main window is being shown: geometry events of its view windows are the ones their
     // logic set.
     bool showing() const { return showing_; }
+    // The main window waits for its first view to fill (showWhenFilled): no one sees that view's
+    // caption change until it shows.
+    bool firstShowPending() const { return showPending_; }
     // Mirrors the core's state: menu states, captions, the active view, closed views.
     void sync();
     // Closes a view window at the user's request.

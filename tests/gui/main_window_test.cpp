@@ -347,6 +347,17 @@ class MainWindowTest : public QObject {
             QRect window, view;
             int width = 0, height = 0, left = 0, top = 0;
             bool shownWhileFilling = false, shownFilled = false;
+            QString titleShown;  // the view's title as the main window first shows
+        };
+        // Notes the first view's title when the main window shows.
+        struct OnShow : QObject {
+            PlugViewWidget* w;
+            QString* title;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Show && title->isNull() && w->activeViewWidget())
+                    *title = w->activeViewWidget()->windowTitle();
+                return false;
+            }
         };
         // The class identifiers of the prefix: a fill long enough to yield.
         QTemporaryDir dir;
@@ -360,6 +371,10 @@ class MainWindowTest : public QObject {
             QtUiHost host;
             PlugViewWidget w(host);
             if (splash) w.splash().showSplash();
+            OnShow onShow;
+            onShow.w = &w;
+            onShow.title = &seen.titleShown;
+            w.installEventFilter(&onShow);
             QTimer probe;  // runs at the yields of the first fill
             bool filling = false;
             QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -391,6 +406,9 @@ class MainWindowTest : public QObject {
         QCOMPARE(waited.width, atOnce.width);
         QCOMPARE(waited.height, atOnce.height);
         QCOMPARE(QPoint(waited.left, waited.top), QPoint(atOnce.left, atOnce.top));
+        // It shows the filled view's caption, not one of the fill's progress captions.
+        QVERIFY(!waited.titleShown.isEmpty());
+        QVERIFY2(!waited.titleShown.contains('%'), qPrintable(waited.titleShown));
     }
 
     // A question of the first view's fill comes up over the main window, splash or not.
