@@ -743,8 +743,11 @@ bool WineRegIndex::continuesData(size_t start) {
     // Only a line with a backslash goes on in the next one; most key lines follow a blank line.
     const std::string_view text = this->text();
     if (start >= 2 && text[start - 2] == '\n') return false;
-    const void* nl = start >= 2 ? ::memrchr(text.data(), '\n', start - 1) : nullptr;
-    const size_t before = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : 0;
+    // The line before starts at the last line known exactly or after it, so the search back stops
+    // there: a checking build looks at the whole range it is given, at every key line.
+    const size_t from = exactAt_ < start ? exactAt_ : 0;
+    const void* nl = start >= 2 ? ::memrchr(text.data() + from, '\n', start - 1 - from) : nullptr;
+    const size_t before = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text.data()) + 1 : from;
     if (!std::memchr(text.data() + before, '\\', start - 1 - before)) return false;
     // Read the lines from where it is known, as the reader would, up to this one.
     LineReader lines(text.substr(exactAt_, start - exactAt_));
