@@ -37,6 +37,9 @@ bool NulMarkDelegate::paintPlain(QPainter* painter, QStyleOptionViewItem& opt) c
         textOption.setAlignment(align);
         QTextLayout layout(opt.text, opt.font);
         layout.setTextOption(textOption);
+        // Kept past endLayout(), which otherwise drops the shaped glyphs, so that draw() need
+        // not shape the text a second time.
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         if (line.isValid()) {
