@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QtMath>
 #include <algorithm>
 
 #include "gui/units.h"
@@ -59,19 +60,105 @@ QPixmap logo(const QSize& size) {
     return pm;
 }
 
-// The size QLabel's size hint gives a one-line plain text without margin, frame or indent (what
-// these labels are), from one layout of the text: the hint lays it out three times.
-void fitToText(QLabel* l) {
-    const int flags = QStyle::visualAlignment(l->layoutDirection(), l->alignment()) &
-                      ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    l->resize(l->fontMetrics().boundingRect(0, 0, 2000, 2000, flags, l->text()).size());
+// The pixel size the font database gives a font of these points on a device of this resolution.
+qreal pixelSizeOf(const QFont& font, int dpi) {
+    return qRound(std::floor(font.pointSizeF() * dpi / 72 * 100 + 0.5) / 100);
+}
+
+// The splash's two faces of Arial, bold and regular, each set up once: every size is a copy of
+// one of them at another pixel size.
+class SplashFaces {
+  public:
+    QRawFont sized(const QFont& font, const QPaintDevice& device) {
+        QRawFont& face = font.bold() ? bold_ : regular_;
+        if (!face.isValid()) face = QRawFont::fromFont(font);
+        QRawFont raw = face;
+        if (raw.isValid()) raw.setPixelSize(pixelSizeOf(font, device.logicalDpiY()));
+        return raw;
+    }
+
+  private:
+    QRawFont bold_, regular_;
+};
+
+// Characters drawn one glyph each, without shaping: Latin letters, digits and punctuation.
+bool needsNoShaping(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u < 0x250);
+    });
 }
 
 }  // namespace
 
+void SplashText::setRawFont(const QRawFont& raw) {
+    raw_ = raw;
+    runKnown_ = false;
+}
+
+bool SplashText::laidOut() const {
+    if (!raw_.isValid()) return false;
+    if (runKnown_ && runText_ == text()) return runUsable_;
+    runKnown_ = true;
+    runText_ = text();
+    const QList<quint32> glyphs = raw_.glyphIndexesForString(runText_);
+    runUsable_ = !runText_.isEmpty() && needsNoShaping(runText_) && glyphs.size() == runText_.size() &&
+                 !glyphs.contains(0);
+    if (!runUsable_) return false;
+    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    // On a whole pixel, as a laid-out line puts it: the underline of a link is placed from it.
+    QPointF pen(0, qRound(raw_.ascent()));
+    for (const QPointF& advance : advances) {
+        positions.append(pen);
+        pen += advance;
+    }
+    run_.setRawFont(raw_);
+    run_.setGlyphIndexes(glyphs);
+    run_.setPositions(positions);
+    runAdvance_ = pen.x();
+    runSize_ = QSize(qCeil(runAdvance_), qCeil(raw_.ascent() + raw_.descent()));
+    return true;
+}
+
+QSize SplashText::sizeHint() const {
+    if (laidOut()) return runSize_;
+    // What QLabel's hint gives a one-line plain text without margin, frame or indent, from one
+    // layout of the text: the hint lays it out three times.
+    const int flags =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    return fontMetrics().boundingRect(0, 0, 2000, 2000, flags, text()).size();
+}
+
+void SplashText::paintEvent(QPaintEvent* e) {
+    if (!laidOut()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    const QRect at = QStyle::alignedRect(layoutDirection(), alignment(), runSize_, contentsRect());
+    // The run ends where a laid-out text would: right-aligned at the exact edge, not a whole pixel.
+    const Qt::Alignment h =
+        QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+    const qreal spare = runSize_.width() - runAdvance_;
+    const qreal x = at.left() + (h & Qt::AlignRight ? spare : h & Qt::AlignHCenter ? spare / 2 : 0);
+    p.drawGlyphRun(QPointF(x, at.top()), run_);
+    if (!font().underline()) return;
+    // Where a laid-out line draws its underline: just clear of the baseline, within the descent.
+    QPen pen = p.pen();
+    pen.setWidth(qRound(raw_.lineThickness()));
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    const qreal below = std::min(std::ceil(raw_.underlinePosition()) + 0.5, raw_.descent() - 0.5);
+    const qreal y = at.top() + run_.positions().constFirst().y() + below;
+    p.drawLine(QLineF(qFloor(x), y, qFloor(x + runAdvance_), y));
+}
+
 void SplashLink::setHot(bool hot) {
     paintHot(hot);
-    fitToText(this);
+    resize(sizeHint());
 }
 
 void SplashLink::paintHot(bool hot) {
@@ -137,7 +224,7 @@ frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
     company_->setFont(arial(15.75, true));
     company_->move(px(360), px(360));
 
-    product_ = new QLabel(QStringLiteral("Gridlane"), frame_);
+    product_ = new SplashText(QStringLiteral("Gridlane"), frame_);
     product_->setObjectName(QStringLiteral("lblProductName"));
     product_->setFont(arial(27.75, true));
     product_->move(px(2640), px(1080));
@@ -149,7 +236,7 @@ frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
     img->setPixmap(logo(img->size()));
     img->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    platform_ = new QLabel(QStringLiteral("Windows 2000/XP/.Net"), frame_);
+    platform_ = new SplashText(QStringLiteral("Windows 2000/XP/.Net"), frame_);
     platform_->setObjectName(QStringLiteral("lblPlatform"));
     platform_->setFont(arial(8.25, false));
     platform_->setAlignment(Qt::AlignRight);
@@ -160,11 +247,15 @@ frmSplashWidget::frmSplashWidget(UiHost& host, int tpp, QWidget* parent)
     version_->setFont(arial(12, true));
     version_->setAlignment(Qt::AlignRight);
 
-    for (QLabel* l : {static_cast<QLabel*>(company_), product_, platform_, static_cast<QLabel*>(version_)})
-        fitToText(l);
+    SplashFaces faces;
+    for (SplashText* l :
+         {static_cast<SplashText*>(company_), product_, platform_, static_cast<SplashText*>(version_)}) {
+        l->setRawFont(faces.sized(l->font(), *l));
+        l->resize(l->sizeHint());
+    }
     // The right-aligned texts end where the decorative lines do at most: a font wider than the
     // design's would otherwise run past the frame and cut the version.
-    auto placeRightAligned = [&](QLabel* l, int xTwips, int yTwips) {
+    auto placeRightAligned = [&](SplashText* l, int xTwips, int yTwips) {
         l->move(std::min(px(xTwips), px(6720) - l->width()), px(yTwips));
     };
     placeRightAligned(platform_, 4680, 2400);

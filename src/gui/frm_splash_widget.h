@@ -5,7 +5,9 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 
 #include "platform/ui_host.h"
 
@@ -14,11 +16,41 @@ namespace qorda {
 inline constexpr const char* kMakerUrl = "https://pellam.example/";
 inline constexpr const char* kProductUrl = "https://pellam.example/gridlane/";
 
-// A label that behaves as a link: underlined and highlighted while the mouse is over it.
-class SplashLink : public QLabel {
+// A one-line label of the splash window that draws its text as one run of glyphs from a raw
+// font: the window's four sizes of Arial then share the set-up of two faces, where a QFont per
+// size has the font configuration matched and the text shaped for each. The texts are fixed
+// Latin texts, one glyph for each character; any other text is drawn by QLabel as usual.
+class SplashText : public QLabel {
     Q_OBJECT
   public:
     using QLabel::QLabel;
+    // The face and size of the label's font (set first), made from a face of the same family and
+    // weight; the underline and colours still follow the font and palette.
+    void setRawFont(const QRawFont& raw);
+    const QRawFont& rawFont() const { return raw_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    bool laidOut() const;  // the run matches text(); false where QLabel draws it
+
+    QRawFont raw_;
+    mutable bool runKnown_ = false;
+    mutable QString runText_;
+    mutable QGlyphRun run_;
+    mutable bool runUsable_ = false;
+    mutable qreal runAdvance_ = 0;
+    mutable QSize runSize_;
+};
+
+// A label that behaves as a link: underlined and highlighted while the mouse is over it.
+class SplashLink : public SplashText {
+    Q_OBJECT
+  public:
+    using SplashText::SplashText;
     void setHot(bool hot);
     void paintHot(bool hot);  // without fitting the label to its text again
 
@@ -57,9 +89,9 @@ class frmSplashWidget : public QDialog {
     void showAbout();   // modally
 
     SplashLink* companyLabel() const { return company_; }
-    QLabel* productLabel() const { return product_; }
+    SplashText* productLabel() const { return product_; }
     SplashLink* versionLabel() const { return version_; }
-    QLabel* platformLabel() const { return platform_; }
+    SplashText* platformLabel() const { return platform_; }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -71,8 +103,8 @@ class frmSplashWidget : public QDialog {
     UiHost& host_;
     SplashFrame* frame_;
     SplashLink* company_;
-    QLabel* product_;
-    QLabel* platform_;
+    SplashText* product_;
+    SplashText* platform_;
     SplashLink* version_;
 };
 

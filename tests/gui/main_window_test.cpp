@@ -534,12 +534,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(splash.size(), QSize(492, 297));
         // Every text is whole inside the frame, whatever font stands in for Arial.
         const QWidget* frame = splash.findChild<QFrame*>("Frame1");
-        for (QLabel* l : {static_cast<QLabel*>(splash.companyLabel()), splash.productLabel(),
-                          splash.platformLabel(), static_cast<QLabel*>(splash.versionLabel())}) {
+        for (SplashText* l : {static_cast<SplashText*>(splash.companyLabel()), splash.productLabel(),
+                              splash.platformLabel(), static_cast<SplashText*>(splash.versionLabel())}) {
             QVERIFY2(frame->rect().contains(l->geometry()), qPrintable(l->text()));
             QCOMPARE(l->size(), l->sizeHint());
             // The face asking for Arial gives, whichever family the label names.
-            QCOMPARE(QFontInfo(l->font()).family(), QFontInfo(QFont("Arial")).family());
+            const QFontInfo face(l->font());
+            QCOMPARE(face.family(), QFontInfo(QFont("Arial")).family());
+            // The text is drawn from that face at that size.
+            QCOMPARE(l->rawFont().familyName(), face.family());
+            QCOMPARE(l->rawFont().pixelSize(), qreal(face.pixelSize()));
+            QCOMPARE(l->rawFont().weight() >= QFont::Bold, face.bold());
         }
         QCOMPARE(splash.productLabel()->font().pointSizeF(), 27.75);
         QVERIFY(splash.productLabel()->font().bold());
@@ -560,6 +565,33 @@ class MainWindowTest : public QObject {
                 break;
         }
         QVERIFY(!splash.isVisible());
+    }
+
+    // The splash draws its texts from raw glyphs; they look exactly as labels drawing them would,
+    // a link underlined and highlighted included.
+    void splashTextsLookAsLabelsDrawThem() {
+        QtUiHost host;
+        frmSplashWidget splash(host, 15);
+        splash.companyLabel()->setHot(true);
+        // A text beyond the glyphs drawn without shaping is left to QLabel.
+        splash.platformLabel()->setText(
+            QString::fromUtf8("Windows 2000/XP/.Net \u0928\u092e\u0938\u094d\u0924\u0947"));
+        splash.platformLabel()->resize(splash.platformLabel()->sizeHint());
+        for (SplashText* l : {static_cast<SplashText*>(splash.companyLabel()), splash.productLabel(),
+                              splash.platformLabel(), static_cast<SplashText*>(splash.versionLabel())}) {
+            QLabel plain(l->text());
+            plain.setFont(l->font());
+            plain.setPalette(l->palette());
+            plain.setAlignment(l->alignment());
+            plain.resize(l->size());
+            auto drawn = [](QWidget* w) {
+                QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                return image;
+            };
+            QVERIFY2(drawn(l) == drawn(&plain), qPrintable(l->text()));
+        }
     }
 
     void aboutIsModalAndShowsTheVersion() {
