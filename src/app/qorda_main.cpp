@@ -8,6 +8,7 @@
 #include "gui/deferred_plugins.h"
 #include "gui/plug_view_widget.h"
 #include "gui/qt_ui_host.h"
+#include "gui/standard_icon_style.h"
 #include "platform/registry/computers.h"
 
 int main(int argc, char** argv) {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         argument += argv[i];
     }
 
+    qorda::StandardIconStyle::install();
     // Image format plugins load when a picture first needs one, after the first paint.
     qorda::DeferredPlugins plugins;
     qorda::QtUiHost host;

@@ -21,6 +21,7 @@
 #include "gui/ks_form_widget.h"
 #include "gui/plug_view_widget.h"
 #include "gui/qt_ui_host.h"
+#include "gui/standard_icon_style.h"
 #include "gui/units.h"
 
 namespace qorda::testing {
@@ -56,6 +57,8 @@ class TempRegistry {
 
 // A main window started the way the program starts, without the splash.
 struct Shell {
+    // The program's own style, as its main() installs it.
+    bool styled = (StandardIconStyle::install(), true);
     QtUiHost host;
     std::unique_ptr<PlugViewWidget> main;
 
