@@ -392,7 +392,9 @@ void KSFormWidget::present() {
         }
         move(twipsToPixels(form_->left(), twipsX()), twipsToPixels(form_->top(), twipsY()));
         resize(twipsToPixels(form_->width(), twipsX()), twipsToPixels(form_->height(), twipsY()));
-        setWindowTitle(titleOf(*form_));
+        // Behind a main window not yet shown the title waits too (mirror() sets it as the main
+        // window shows): every event that lays the title bar out elides the title afresh.
+        if (!shell_.firstShowPending()) setWindowTitle(titleOf(*form_));
         mirroredState_ = form_->windowState();
         switch (form_->windowState()) {
             case WindowState::Maximized:

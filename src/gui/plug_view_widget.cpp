@@ -317,8 +317,7 @@ void PlugViewWidget::ensureShown() {
     place();
     shown_ = true;
     showPending_ = false;
-    for (const auto& w : widgets_)
-        if (w && w->form() && !w->form()->closed()) w->mirror();  // captions held back while it waited
+    if (QAction* a = action("mnuCancel")) a->setVisible(plug_.state().menus.cancelVisible);  // held back too
     if (plug_.placement().maximized) {
         showMaximized();
     } else {
@@ -337,6 +336,10 @@ void PlugViewWidget::ensureShown() {
             move(fit.topLeft());
         }
     }
+    // The captions held back while it waited, once the show has laid the title bars out; the
+    // first paint comes after.
+    for (const auto& w : widgets_)
+        if (w && w->form() && !w->form()->closed()) w->mirror();
     reportSize();
 }
 
@@ -389,7 +392,9 @@ void PlugViewWidget::sync() {
     set("lst2", [&](QAction* a) { a->setEnabled(m.editValueEnabled); });
     set("SaveAs", [&](QAction* a) { a->setEnabled(m.saveViewEnabled); });
     set("AutoMatch", [&](QAction* a) { a->setEnabled(m.setMatchEnabled); });
-    set("mnuCancel", [&](QAction* a) { a->setVisible(m.cancelVisible); });
+    // The menu bar's own item lays the menu bar out again when it comes or goes: behind a main
+    // window not yet shown, the first fill's Cancel waits for the show.
+    if (!showPending_) set("mnuCancel", [&](QAction* a) { a->setVisible(m.cancelVisible); });
     set("mnuMatch", [&](QAction* a) { a->setChecked(plug_.state().views.showMatchColumn); });
     set("List0", [&](QAction* a) { a->setChecked(m.standardChecked); });
     set("List1", [&](QAction* a) { a->setChecked(m.detailedChecked); });

@@ -347,15 +347,14 @@ class MainWindowTest : public QObject {
             QRect window, view;
             int width = 0, height = 0, left = 0, top = 0;
             bool shownWhileFilling = false, shownFilled = false;
-            QString titleShown;  // the view's title as the main window first shows
+            QString titleShown;  // the view's title as its window is first painted
         };
-        // Notes the first view's title when the main window shows.
-        struct OnShow : QObject {
-            PlugViewWidget* w;
+        // Notes the first view's title when its title bar is first painted.
+        struct OnFirstPaint : QObject {
             QString* title;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Show && title->isNull() && w->activeViewWidget())
-                    *title = w->activeViewWidget()->windowTitle();
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint && title->isNull())
+                    if (auto* v = qobject_cast<KSFormWidget*>(o)) *title = v->windowTitle();
                 return false;
             }
         };
@@ -371,10 +370,9 @@ class MainWindowTest : public QObject {
             QtUiHost host;
             PlugViewWidget w(host);
             if (splash) w.splash().showSplash();
-            OnShow onShow;
-            onShow.w = &w;
-            onShow.title = &seen.titleShown;
-            w.installEventFilter(&onShow);
+            OnFirstPaint onFirstPaint;
+            onFirstPaint.title = &seen.titleShown;
+            qApp->installEventFilter(&onFirstPaint);
             QTimer probe;  // runs at the yields of the first fill
             bool filling = false;
             QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -394,6 +392,7 @@ class MainWindowTest : public QObject {
             seen.top = v->form()->top();
             seen.shownFilled =
                 filling && w.isVisible() && v->isVisible() && v->form()->fillState() == FillState::Ascending;
+            qApp->removeEventFilter(&onFirstPaint);
             w.close();
             return seen;
         };
