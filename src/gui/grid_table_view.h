@@ -19,6 +19,9 @@ class FixedSizeHeader : public QHeaderView {
     QSize sizeHint() const override;
 };
 
+// Its grid lines are filled as one-pixel rectangles where QTableView would stroke them: Qt's
+// stroker draws such a line pixel by pixel, which cost the first paint of a view more than
+// filling all of its cells' backgrounds.
 class GridTableView : public QTableView {
   public:
     explicit GridTableView(QWidget* parent = nullptr);
@@ -26,6 +29,10 @@ class GridTableView : public QTableView {
   protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
+    void paintEvent(QPaintEvent* e) override;
+
+  private:
+    void paintGridLines(const QRegion& region);
 };
 
 }  // namespace qorda
