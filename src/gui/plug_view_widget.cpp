@@ -337,7 +337,10 @@ void PlugViewWidget::ensureShown() {
         }
     }
     // The captions held back while it waited, once the show has laid the title bars out; the
-    // first paint comes after.
+    // first paint comes after. The tables' layout requests from the show are answered first:
+    // each lays its window's title bar out once more, which elides the title afresh.
+    for (const auto& w : widgets_)
+        if (w && w->widget()) QCoreApplication::sendPostedEvents(w->widget(), QEvent::LayoutRequest);
     for (const auto& w : widgets_)
         if (w && w->form() && !w->form()->closed()) w->mirror();
     reportSize();
