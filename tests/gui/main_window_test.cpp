@@ -420,17 +420,24 @@ class MainWindowTest : public QObject {
         QtUiHost host;
         PlugViewWidget w(host);
         w.splash().showSplash();
-        bool asked = false, mainShown = false;
+        bool asked = false, mainShown = false, cancelShown = false;
+        QString viewTitle;
         OnNextDialog answer([&](QWidget* d) {
             auto* input = qobject_cast<QInputDialog*>(d);
             asked = input && input->labelText() == "Enter the data variable:";
             mainShown = w.isVisible();
+            // Shown in the middle of its first fill: with the fill's Cancel and the view's title.
+            cancelShown = w.action("mnuCancel")->isVisible();
+            if (KSFormWidget* v = w.activeViewWidget()) viewTitle = v->windowTitle();
             if (input) input->setTextValue("Classes");
             static_cast<QDialog*>(d)->accept();
         });
         QCOMPARE(w.start(qrd.toStdString()), -1);
         QVERIFY(asked);
         QVERIFY(mainShown);
+        QVERIFY(cancelShown);
+        QVERIFY(!viewTitle.isEmpty());
+        QVERIFY(!w.action("mnuCancel")->isVisible());  // the fill is over
         w.close();
     }
 
