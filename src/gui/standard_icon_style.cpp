@@ -145,8 +145,9 @@ void StandardIconStyle::unpolish(QApplication* app) {
 }
 
 void StandardIconStyle::install() {
-    if (!qobject_cast<StandardIconStyle*>(QApplication::style()))
-        QApplication::setStyle(new StandardIconStyle(QApplication::style()));
+    // A style sheet given on the command line has wrapped the style already; it stays as it is.
+    if (!qApp->styleSheet().isEmpty() || qobject_cast<StandardIconStyle*>(QApplication::style())) return;
+    QApplication::setStyle(new StandardIconStyle(QApplication::style()));
 }
 
 }  // namespace qorda
