@@ -67,11 +67,11 @@ install(FILES ${QORDA_PACKAGING_DIR}/debian/copyright ${QORDA_GEN}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorda)
 
 # The Debian package. Its dependencies are what dpkg-shlibdeps finds in the two programs, and the
-# packages of the two libraries that are opened by name when first needed (no link shows them).
+# packages of the three libraries that are opened by name when first needed (no link shows them).
 set(QORDA_OPENED_PACKAGES)
 find_program(QORDA_DPKG dpkg)
 if(QORDA_DPKG)
-  foreach(pair "msi;${QORDA_MSI_SONAME}" "xlsxwriter;${QORDA_XLSXWRITER_SONAME}")
+  foreach(pair "msi;${QORDA_MSI_SONAME}" "xlsxwriter;${QORDA_XLSXWRITER_SONAME}" "hivex;${QORDA_HIVEX_SONAME}")
     list(GET pair 0 name)
     list(GET pair 1 soname)
     get_filename_component(dir ${qorda_lib_${name}} DIRECTORY)

@@ -461,7 +461,8 @@ int HiveStore::commitChange(const std::function<int(hive_h*)>& change) {
     if (::stat(target.c_str(), &old) != 0) return platformError(errno);
     const int err = replaceFileWith(target, &old, [&](int, const std::string& writePath) {
         errno = 0;
-        return hivex_commit(w.hive.get(), writePath.c_str(), 0) == 0 ? 0 : (errno ? errno : EIO);
+        return hivexCalls()->hivex_commit(w.hive.get(), writePath.c_str(), 0) == 0 ? 0
+                                                                                   : (errno ? errno : EIO);
     });
     if (err) return platformError(err);
     load();
@@ -546,7 +547,7 @@ int HiveStore::createKey(std::string_view path, KeyHandle& created) {
     int rc = commitChange([&](hive_h* h) {
         hive_node_h parent = node;
         for (size_t i = have; i < parts.size(); ++i) {
-            parent = hivex_node_add_child(h, parent, std::string(parts[i]).c_str());
+            parent = hivexCalls()->hivex_node_add_child(h, parent, std::string(parts[i]).c_str());
             if (!parent) return platformError(errno ? errno : EINVAL);
         }
         last = parent;

@@ -5,8 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
+
+#include "platform/files/late_library.h"
 
 namespace qorda {
+
+const HivexCalls* hivexCalls() {
+    static const HivexCalls* calls = []() -> const HivexCalls* {
+        static LateLibrary library(QORDA_HIVEX_SONAME);
+        static HivexCalls c;
+        auto load = [](auto& f, const char* name) {
+            f = library.symbol<std::remove_pointer_t<std::remove_reference_t<decltype(f)>>>(name);
+            return f != nullptr;
+        };
+        const bool complete = library.loaded() && load(c.hivex_open, "hivex_open") &&
+                              load(c.hivex_close, "hivex_close") && load(c.hivex_commit, "hivex_commit") &&
+                              load(c.hivex_node_add_child, "hivex_node_add_child");
+        return complete ? &c : nullptr;
+    }();
+    return calls;
+}
+
 namespace {
 
 // libhivex's words in plain ones where they mislead: it calls a damaged hive bin in the middle
@@ -49,11 +69,11 @@ std::string refusalReason(const std::string& path, int flags) {
     std::fflush(stderr);
     FILE* saved = stderr;
     stderr = mem;
-    hive_h* h = hivex_open(path.c_str(), flags | HIVEX_OPEN_VERBOSE);
+    hive_h* h = hivexCalls()->hivex_open(path.c_str(), flags | HIVEX_OPEN_VERBOSE);
     stderr = saved;
     std::fclose(mem);
     if (h) {
-        hivex_close(h);  // the file changed in between; the caller keeps its first answer
+        hivexCalls()->hivex_close(h);  // the file changed in between; the caller keeps its first answer
     } else if (buf) {
         std::string_view text(buf, len);
         constexpr std::string_view marker = " because: ";
@@ -91,8 +111,14 @@ std::string errnoReason(int err) {
 
 HivexOpenResult openHivex(const std::string& path, int flags) {
     HivexOpenResult r;
+    const HivexCalls* hivex = hivexCalls();
+    if (!hivex) {
+        r.err = ELIBACC;
+        r.why = "the library " QORDA_HIVEX_SONAME " cannot be loaded";
+        return r;
+    }
     errno = 0;
-    r.hive.reset(hivex_open(path.c_str(), flags));
+    r.hive.reset(hivex->hivex_open(path.c_str(), flags));
     if (r.hive) return r;
     r.err = errno ? errno : EINVAL;
     if (r.err == ENOTSUP || r.err == EINVAL || r.err == EFAULT || r.err == ERANGE)

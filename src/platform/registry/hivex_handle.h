@@ -8,8 +8,20 @@
 
 namespace qorda {
 
+// libhivex's functions that the program calls. The library is opened the first time a hive is
+// written, which is all it serves (hives are read by the program's own reader): loaded at every
+// start, it cost the desktop program's first view about a third of a millisecond. Null when the
+// library, or one of its functions, cannot be loaded.
+struct HivexCalls {
+    decltype(&::hivex_open) hivex_open = nullptr;
+    decltype(&::hivex_close) hivex_close = nullptr;
+    decltype(&::hivex_commit) hivex_commit = nullptr;
+    decltype(&::hivex_node_add_child) hivex_node_add_child = nullptr;
+};
+const HivexCalls* hivexCalls();
+
 struct HivexCloser {
-    void operator()(hive_h* h) const { hivex_close(h); }
+    void operator()(hive_h* h) const { hivexCalls()->hivex_close(h); }  // a handle means it loaded
 };
 using HivexHandle = std::unique_ptr<hive_h, HivexCloser>;
 
@@ -19,7 +31,7 @@ struct HivexOpenResult {
     std::string why;  // what is wrong with the file, in libhivex's words where it gives them
 };
 
-// Opens path with the given HIVEX_OPEN_* flags.
+// Opens path with the given HIVEX_OPEN_* flags; ELIBACC when libhivex cannot be loaded.
 HivexOpenResult openHivex(const std::string& path, int flags);
 
 }  // namespace qorda
