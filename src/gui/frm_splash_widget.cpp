@@ -33,6 +33,9 @@ QFont arial(double points, bool bold) {
     QFont f(arialFamily());
     f.setPointSizeF(points);
     f.setBold(bold);
+    // Display sizes (16 pixels and more) unhinted: hinting hardly shows at those sizes, and it
+    // was most of the cost of making their glyphs.
+    if (points >= 12) f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
 
