@@ -15,13 +15,12 @@ const HivexCalls* hivexCalls() {
     static const HivexCalls* calls = []() -> const HivexCalls* {
         static LateLibrary library(QORDA_HIVEX_SONAME);
         static HivexCalls c;
-        auto load = [](auto& f, const char* name) {
-            f = library.symbol<std::remove_pointer_t<std::remove_reference_t<decltype(f)>>>(name);
-            return f != nullptr;
-        };
-        const bool complete = library.loaded() && load(c.hivex_open, "hivex_open") &&
-                              load(c.hivex_close, "hivex_close") && load(c.hivex_commit, "hivex_commit") &&
-                              load(c.hivex_node_add_child, "hivex_node_add_child");
+        bool complete = library.loaded();
+#define QORDA_HIVEX_LOAD(name)                                               \
+    c.name = library.symbol<std::remove_pointer_t<decltype(c.name)>>(#name); \
+    complete = complete && c.name;
+        QORDA_HIVEX_CALLS(QORDA_HIVEX_LOAD)
+#undef QORDA_HIVEX_LOAD
         return complete ? &c : nullptr;
     }();
     return calls;

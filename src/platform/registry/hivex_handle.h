@@ -12,11 +12,16 @@ namespace qorda {
 // written, which is all it serves (hives are read by the program's own reader): loaded at every
 // start, it cost the desktop program's first view about a third of a millisecond. Null when the
 // library, or one of its functions, cannot be loaded.
+#define QORDA_HIVEX_CALLS(X) \
+    X(hivex_open)            \
+    X(hivex_close)           \
+    X(hivex_commit)          \
+    X(hivex_node_add_child)
+
 struct HivexCalls {
-    decltype(&::hivex_open) hivex_open = nullptr;
-    decltype(&::hivex_close) hivex_close = nullptr;
-    decltype(&::hivex_commit) hivex_commit = nullptr;
-    decltype(&::hivex_node_add_child) hivex_node_add_child = nullptr;
+#define QORDA_HIVEX_MEMBER(name) decltype(&::name) name = nullptr;
+    QORDA_HIVEX_CALLS(QORDA_HIVEX_MEMBER)
+#undef QORDA_HIVEX_MEMBER
 };
 const HivexCalls* hivexCalls();
 
